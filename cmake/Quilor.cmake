@@ -1,0 +1,153 @@
+# Build helpers shared by every folder of the tree.
+#
+# QUILOR_TARGET is one of win32, win64, native, native32, bench (set by the toolchain file).
+# Portable code (no window) builds on every target; Windows code only on win32 and win64.
+
+include_guard(GLOBAL)
+
+if(NOT QUILOR_TARGET)
+  set(QUILOR_TARGET native)
+endif()
+if(QUILOR_TARGET STREQUAL "win32" OR QUILOR_TARGET STREQUAL "win64")
+  set(QUILOR_WINDOWS ON)
+else()
+  set(QUILOR_WINDOWS OFF)
+endif()
+# Tests run on every target but win32 (32-bit Windows programs cannot run on these machines).
+if(QUILOR_TARGET STREQUAL "win32" OR QUILOR_TARGET STREQUAL "bench")
+  set(QUILOR_RUN_TESTS OFF)
+else()
+  set(QUILOR_RUN_TESTS ON)
+endif()
+
+get_filename_component(QUILOR_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
+# Paths handed to test programs: Wine sees the Linux root as drive Z:.
+if(QUILOR_WINDOWS)
+  set(QUILOR_PATH_PREFIX "Z:")
+else()
+  set(QUILOR_PATH_PREFIX "")
+endif()
+
+# quilor_library(NAME [WINDOWS] SOURCES ... [LIBS ...] [INCLUDES ...])
+#   A static library. WINDOWS: built only for the Windows targets.
+function(quilor_library name)
+  cmake_parse_arguments(A "WINDOWS" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  if(A_WINDOWS AND NOT QUILOR_WINDOWS)
+    return()
+  endif()
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+endfunction()
+
+# quilor_program(NAME [CONSOLE] [PORTABLE] SOURCES ... [LIBS ...])
+#   A deliverable program. Graphical by default (Windows only, with the UTF-8 manifest);
+#   CONSOLE makes a console program; PORTABLE also builds it on the Linux targets.
+function(quilor_program name)
+  cmake_parse_arguments(A "CONSOLE;PORTABLE" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QUILOR_WINDOWS AND NOT A_PORTABLE)
+    return()
+  endif()
+  if(QUILOR_WINDOWS)
+    if(A_CONSOLE)
+      add_executable(${name} ${A_SOURCES})
+    else()
+      add_executable(${name} WIN32 ${A_SOURCES} ${QUILOR_CMAKE_DIR}/manifest.rc)
+    endif()
+  else()
+    add_executable(${name} ${A_SOURCES})
+  endif()
+  if(A_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+  endif()
+endfunction()
+
+# quilor_test(NAME SOURCES ... [LIBS ...] [WINDOWS] [WINDOW] [NATIVE] [LOCKS ...] [ARGS ...])
+#   A GoogleTest program, registered with CTest as one test.
+#   default: portable, runs on native, native32 and win64.
+#   WINDOWS: Windows only (runs under Wine). WINDOW: opens windows, runs alone on the shared display.
+#   NATIVE: only on the 64-bit Linux build. LOCKS: CTest resource locks (for example quilor_ini).
+function(quilor_test name)
+  cmake_parse_arguments(A "WINDOWS;WINDOW;NATIVE" "TIMEOUT" "SOURCES;LIBS;LOCKS;ARGS" ${ARGN})
+  if(QUILOR_TARGET STREQUAL "bench")
+    return()
+  endif()
+  if((A_WINDOWS OR A_WINDOW) AND NOT QUILOR_WINDOWS)
+    return()
+  endif()
+  if(A_NATIVE AND NOT QUILOR_TARGET STREQUAL "native")
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    QUILOR_FIXTURES="${QUILOR_PATH_PREFIX}${QUILOR_SHARED_DIR}/fixtures"
+    QUILOR_SOURCE_DIR="${QUILOR_PATH_PREFIX}${CMAKE_SOURCE_DIR}"
+    QUILOR_TEST_DIR="${QUILOR_PATH_PREFIX}${CMAKE_CURRENT_SOURCE_DIR}"
+    QUILOR_BIN_DIR="${QUILOR_PATH_PREFIX}${CMAKE_BINARY_DIR}/bin")
+  if(QUILOR_RUN_TESTS)
+    add_test(NAME ${name} COMMAND ${name} ${A_ARGS})
+    set(labels ${QUILOR_TARGET})
+    if(A_WINDOW)
+      list(APPEND labels fenetre)
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    if(A_LOCKS)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+    endif()
+    if(NOT A_TIMEOUT)
+      set(A_TIMEOUT 600)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT})
+  endif()
+endfunction()
+
+# quilor_script_test(NAME COMMAND ... [WINDOW] [LOCKS ...])
+#   A test driven by a script (shell or Python) on the Windows build, for example a program
+#   started under Wine against a simulator on a serial pty. Runs only on win64.
+function(quilor_script_test name)
+  cmake_parse_arguments(A "WINDOW" "TIMEOUT" "COMMAND;LOCKS;DEPENDS" ${ARGN})
+  if(NOT QUILOR_TARGET STREQUAL "win64")
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${A_COMMAND})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "QUILOR_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUILOR_BUILD_DIR=${CMAKE_BINARY_DIR};QUILOR_WINE=${QUILOR_CMAKE_DIR}/wine-run;QUILOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(labels ${QUILOR_TARGET} script)
+  if(A_WINDOW)
+    list(APPEND labels fenetre)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+  if(A_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+# quilor_bench(NAME SOURCES ... [LIBS ...])
+#   A benchmark program: built only by `./quilor bench` (optimised, no sanitizers).
+function(quilor_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QUILOR_TARGET STREQUAL "bench")
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_property(GLOBAL APPEND PROPERTY QUILOR_BENCHES ${name})
+endfunction()
+
+# Adds every immediate subfolder that has a CMakeLists.txt, so a new program needs no edit here.
+function(quilor_add_subdirs)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

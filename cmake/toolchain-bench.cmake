@@ -1,0 +1,2 @@
+# Optimised Linux build for the benchmark programs (no sanitizers).
+set(QUILOR_TARGET bench)

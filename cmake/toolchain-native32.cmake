@@ -1,0 +1,10 @@
+# 32-bit Linux build of the portable code, run under qemu-i386 so 32-bit faults show.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT "-m32")
+set(CMAKE_CXX_FLAGS_INIT "-m32")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -static")
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386)
+set(QUILOR_TARGET native32)
