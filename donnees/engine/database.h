@@ -1,0 +1,97 @@
+// Open databases of the process and their page caches. Every layer above reads and writes
+// pages only through GetPage and GetPageForWrite and makes changes durable with FlushPages.
+// No lock: one caller at a time.
+#pragma once
+#include <cstdint>
+
+#include "file.h"
+
+struct CatalogEntry;  // catalogue layer
+struct DatabaseHandle;
+
+enum {
+    PageCacheSlots = 128,
+    OpenDatabaseSlots = 16,
+    LinkedDatabaseSlots = 8,
+    FirstErrorBytes = 160
+};
+
+struct PageCacheSlot {
+    uint32_t page;
+    uint32_t stamp;
+    uint8_t inUse;
+    uint8_t dirty;
+    uint8_t bytes[PageSize];  // always plain; masking applies only to and from the file
+};
+
+struct PageCache {
+    PageCacheSlot slots[PageCacheSlots];
+};
+
+struct DatabaseHandle {
+    void* file;
+    int (*readPage)(void* file, uint32_t page, uint8_t* buffer);
+    int (*writePage)(void* file, uint32_t page, const uint8_t* buffer);
+    uint32_t (*pageCount)(void* file);
+    void (*close)(void* file);
+    uint8_t encrypted;
+    uint8_t readOnly;
+    uint32_t pageKey;
+    uint32_t pages;  // page count, grown when the file grows
+    PageCache* cache;
+    uint32_t lruCounter;
+    CatalogEntry* catalog;
+    int32_t catalogCount;
+    char firstError[FirstErrorBytes];
+    DatabaseHandle* (*resolveLinkedDatabase)(DatabaseHandle* database, const char16_t* linkPath);
+    int (*beforeFirstWrite)(DatabaseHandle* database);
+    uint8_t writableAlready;
+};
+
+struct OpenDatabaseEntry {
+    char16_t fullPath[DatabasePathChars];
+    DatabaseHandle* database;
+    int32_t referenceCount;  // 0 = free slot
+    void* file;
+    int32_t changeCount;
+    OpenDatabaseEntry* links[LinkedDatabaseSlots];
+    char16_t linkPath[DatabasePathChars];
+};
+
+extern OpenDatabaseEntry OpenDatabaseTable[OpenDatabaseSlots];
+
+// Opens (or shares) a database. errorText (FirstErrorBytes) holds the reason of a failure,
+// or is empty when the file cannot be opened at all.
+OpenDatabaseEntry* OpenDatabaseFile(const char16_t* path, int readOnly, char* errorText);
+// Drops one reference; the last one closes the database and its linked databases.
+void ReleaseOpenDatabase(OpenDatabaseEntry* entry);
+// The slot of the table whose handle is database, or none.
+OpenDatabaseEntry* FindOpenDatabaseEntry(const DatabaseHandle* database);
+
+// A handle over an open file of the current file layer, with the four file operations, its
+// page count and an empty cache; none when memory runs out. Nothing is read yet.
+DatabaseHandle* NewDatabaseHandle(void* file, int readOnly);
+
+// Slot index of the page in the cache, or -1 ("page illisible"). The bytes stay valid until
+// the next GetPage or GetPageForWrite on the same database.
+int GetPage(DatabaseHandle* database, uint32_t page);
+inline uint8_t* PageBytes(DatabaseHandle* database, int slot) {
+    return database->cache->slots[slot].bytes;
+}
+// Passes the write gate, loads the page and marks it dirty; none on failure.
+uint8_t* GetPageForWrite(DatabaseHandle* database, uint32_t page);
+// The write gate alone: 1 when the database may be changed.
+int CheckWritable(DatabaseHandle* database);
+// Writes every dirty page back; 0 when one failed (it stays dirty).
+int FlushPages(DatabaseHandle* database);
+// Writes dirty pages back, frees the catalogue, cache and handle, closes the file.
+void CloseDatabaseHandle(DatabaseHandle* database);
+
+// First-error rule: a failure's text is kept only when no text is pending.
+void RecordError(DatabaseHandle* database, const char* text);
+void ClearError(DatabaseHandle* database);
+
+// Provided by the catalogue layer.
+int LoadCatalog(DatabaseHandle* database);   // fills catalog and catalogCount; 0 on failure
+void FreeCatalog(DatabaseHandle* database);  // frees every entry and the array
+DatabaseHandle* ResolveLinkedDatabase(DatabaseHandle* database, const char16_t* linkPath);
