@@ -49,5 +49,3 @@ size_t Utf16Length(const char16_t* text);
 void Utf16CopyCut(char16_t* out, const char16_t* text, size_t capacity);
 // Case-insensitive equality of two paths (lstrcmpiW on Windows).
 int PathsEqualNoCase(const char16_t* a, const char16_t* b);
-// The path for a log line: characters outside 0x20..0x7E become '?', at most maxChars.
-void PathToAscii(const char16_t* path, char* out, size_t maxChars);

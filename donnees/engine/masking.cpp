@@ -1,0 +1,53 @@
+// RC4 masking of Jet 4 pages.
+//
+// | Where                  | Key                                   | Masked bytes        |
+// |------------------------|---------------------------------------|---------------------|
+// | page 0, 0x18..0x97     | HeaderStretchKey (fixed by the format)| 128 bytes           |
+// | page 0, 0x3E (u32 LE)  | database key, read after unmasking    | -                   |
+// | page n > 0             | n XOR database key, 4 bytes LE        | whole page, key != 0|
+#include "masking.h"
+
+#include "database.h"
+
+const uint8_t HeaderStretchKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
+
+void Rc4Crypt(const uint8_t key[4], uint8_t* data, size_t length) {
+    uint8_t s[256];
+    for (int i = 0; i < 256; i++) s[i] = (uint8_t)i;
+    uint8_t j = 0;
+    for (int i = 0; i < 256; i++) {
+        j = (uint8_t)(j + s[i] + key[i & 3]);
+        uint8_t t = s[i];
+        s[i] = s[j];
+        s[j] = t;
+    }
+    uint8_t a = 0;
+    j = 0;
+    for (size_t n = 0; n < length; n++) {
+        a = (uint8_t)(a + 1);
+        j = (uint8_t)(j + s[a]);
+        uint8_t t = s[a];
+        s[a] = s[j];
+        s[j] = t;
+        data[n] ^= s[(uint8_t)(s[a] + s[j])];
+    }
+}
+
+static void Store32Le(uint8_t out[4], uint32_t v) {
+    out[0] = (uint8_t)v;
+    out[1] = (uint8_t)(v >> 8);
+    out[2] = (uint8_t)(v >> 16);
+    out[3] = (uint8_t)(v >> 24);
+}
+
+void PageCipher(const DatabaseHandle* database, uint32_t page, uint8_t* buffer) {
+    uint8_t key[4];
+    Store32Le(key, page ^ database->pageKey);
+    Rc4Crypt(key, buffer, PageSize);
+}
+
+uint32_t UnmaskHeaderStretch(uint8_t* page0) {
+    Rc4Crypt(HeaderStretchKey, page0 + HeaderStretchOffset, HeaderStretchLength);
+    const uint8_t* k = page0 + DatabaseKeyOffset;
+    return (uint32_t)k[0] | (uint32_t)k[1] << 8 | (uint32_t)k[2] << 16 | (uint32_t)k[3] << 24;
+}
