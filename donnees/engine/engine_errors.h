@@ -15,17 +15,17 @@
 #include <cstddef>
 
 enum {
-  DatabaseErrorSize = 160,
-  StatementErrorSize = 320,
-  RowErrorSize = 200,
+    DatabaseErrorSize = 160,
+    StatementErrorSize = 320,
+    RowErrorSize = 200,
 };
 
 // Formats into the text only when it is empty (cut to its size); returns 1 when written.
 int SetFirstError(char* text, size_t size, const char* format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 3, 4)))
+        __attribute__((format(printf, 3, 4)))
 #endif
-    ;
+        ;
 
 // Copies an already made text under the same rule.
 int SetFirstErrorText(char* text, size_t size, const char* message);

@@ -22,48 +22,48 @@
 #include <cstdint>
 
 enum ValueType : uint8_t {
-  ValueNull = 0,
-  ValueYesNo = 1,
-  ValueByte = 2,
-  ValueInteger = 3,
-  ValueLong = 4,
-  ValueCurrency = 5,
-  ValueSingle = 6,
-  ValueDouble = 7,
-  ValueDate = 8,
-  ValueBinary = 9,
-  ValueText = 10,
-  ValueGuid = 11,
-  ValueDecimal = 12,
+    ValueNull = 0,
+    ValueYesNo = 1,
+    ValueByte = 2,
+    ValueInteger = 3,
+    ValueLong = 4,
+    ValueCurrency = 5,
+    ValueSingle = 6,
+    ValueDouble = 7,
+    ValueDate = 8,
+    ValueBinary = 9,
+    ValueText = 10,
+    ValueGuid = 11,
+    ValueDecimal = 12,
 };
 
 struct TypedValue {
-  uint8_t kind;
-  uint8_t decimalSign;       // 1 = negative
-  uint8_t decimalScale;      // digits after the point
-  uint8_t decimalPrecision;
-  union {
-    int32_t integer;         // Yes/No, byte, 16-bit and 32-bit integers
-    int64_t currency;
-    double number;           // single, double, date
-    struct {
-      uint8_t* bytes;
-      uint32_t length;
-    } binary;
-    struct {
-      char16_t* chars;
-      uint32_t length;       // characters, the NUL not counted
-    } text;
-    uint8_t guid[16];
-    uint32_t decimal[4];
-  };
+    uint8_t kind;
+    uint8_t decimalSign;       // 1 = negative
+    uint8_t decimalScale;      // digits after the point
+    uint8_t decimalPrecision;
+    union {
+        int32_t integer;         // Yes/No, byte, 16-bit and 32-bit integers
+        int64_t currency;
+        double number;           // single, double, date
+        struct {
+            uint8_t* bytes;
+            uint32_t length;
+        } binary;
+        struct {
+            char16_t* chars;
+            uint32_t length;       // characters, the NUL not counted
+        } text;
+        uint8_t guid[16];
+        uint32_t decimal[4];
+    };
 };
 
 // Growable byte buffer: 512 bytes first, then doubling until the data fits.
 struct Buffer {
-  uint8_t* data;
-  uint32_t length;
-  uint32_t capacity;
+    uint8_t* data;
+    uint32_t length;
+    uint32_t capacity;
 };
 
 // ValueType of a decoded column of the given JetColumnType (13, 14 and unknown types give null).
@@ -90,7 +90,7 @@ int NamesEqual(const char16_t* a, const char16_t* b);
 
 double DateSerial(int year, int month, int day, int hour, int minute, int second);
 void DateFromSerial(double serial, int* year, int* month, int* day, int* hour, int* minute,
-                    int* second);
+                                        int* second);
 int ParseDateText(const char16_t* text, uint32_t length, double* serial);
 
 int BufferAppend(Buffer* buffer, const void* bytes, uint32_t length);
