@@ -86,6 +86,20 @@ typedef int(QLR_CC *MajInfoFn)(InfoMaj *);                            /* fills t
 typedef int(QLR_CC *MajCommandeFn)(const char *, char *, int);        /* (command, answer, 240): nonzero on success */
 typedef int(QLR_CC *InterfaceLargeurTexteFn)(const char *);           /* width in pixels in the interface font */
 
+#if defined(_WIN32) && defined(__cplusplus)
+/* For the programs that link the library at load time (LIBS quilor); the others look the
+   functions up by name through commun. */
+extern "C" {
+int QLR_CC QlrLangue(int, int);
+int QLR_CC QlrTraduit(const char *francais, char *sortie, int taille);
+int QLR_CC QlrInfo(int quoi, char *sortie, int taille);
+int QLR_CC QlrLancer(const char *programme, const char *arguments);
+int QLR_CC MajInfo(InfoMaj *info);
+int QLR_CC MajCommande(const char *commande, char *reponse, int taille);
+int QLR_CC InterfaceLargeurTexte(const char *texte);
+}
+#endif
+
 /* The stand-in built here is steered by tests through the environment:
      QUILOR_STANDIN         fixture file (else PROGRAM.quilor.txt beside the program, if any);
      QUILOR_STANDIN_LOG     file to which each call received is appended, one line per call;

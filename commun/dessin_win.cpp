@@ -1,0 +1,95 @@
+// Drawing in the program's fixed font. Texts are UTF-8 and drawn through the W functions:
+// Wine's GDI decodes the A functions as cp1252 whatever the active code page.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "commun_interne.h"
+
+namespace {
+
+const COLORREF FondCellule = RGB(243, 243, 243);
+const int Unites = 512;  // UTF-16 units drawn without a heap buffer
+
+HFONT police = nullptr;
+
+int LongueurOctets(const char *texte, int longueur) {
+  return longueur < 0 ? static_cast<int>(strlen(texte)) : longueur;
+}
+
+bool EstTexte(const char *texte) { return reinterpret_cast<uintptr_t>(texte) >= 65536; }
+
+}  // namespace
+
+int Utf8VersUtf16(const char *texte, int longueur, WCHAR *sortie, int taille) {
+  if (!EstTexte(texte) || !sortie || taille <= 0) return 0;
+  sortie[0] = 0;
+  int octets = LongueurOctets(texte, longueur);
+  if (octets <= 0) return 0;
+  int n = MultiByteToWideChar(CP_UTF8, 0, texte, octets, nullptr, 0);
+  if (n <= 0) return 0;
+  if (n < taille) {
+    n = MultiByteToWideChar(CP_UTF8, 0, texte, octets, sortie, n);
+  } else {
+    WCHAR *tout = static_cast<WCHAR *>(malloc(static_cast<size_t>(n) * sizeof(WCHAR)));
+    if (!tout) return 0;
+    MultiByteToWideChar(CP_UTF8, 0, texte, octets, tout, n);
+    n = taille - 1;
+    // Never leave half a surrogate pair at the cut.
+    if (n > 0 && tout[n - 1] >= 0xD800 && tout[n - 1] <= 0xDBFF) n--;
+    memcpy(sortie, tout, static_cast<size_t>(n) * sizeof(WCHAR));
+    free(tout);
+  }
+  if (n < 0) n = 0;
+  sortie[n] = 0;
+  return n;
+}
+
+BOOL TexteUtf8(HDC dc, int x, int y, const char *texte, int longueur) {
+  if (!EstTexte(texte)) return FALSE;
+  int octets = LongueurOctets(texte, longueur);
+  if (octets <= 0) return TRUE;
+  WCHAR local[Unites];
+  WCHAR *large = local;
+  int place = Unites;
+  // A UTF-8 text never has more UTF-16 units than bytes.
+  if (octets >= Unites) {
+    place = octets + 1;
+    large = static_cast<WCHAR *>(malloc(static_cast<size_t>(place) * sizeof(WCHAR)));
+    if (!large) return FALSE;
+  }
+  int n = Utf8VersUtf16(texte, octets, large, place);
+  BOOL fait = TextOutW(dc, x, y, large, n);
+  if (large != local) free(large);
+  return fait;
+}
+
+HFONT PoliceFixe(void) {
+  if (!police)
+    police = CreateFontA(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_MODERN | FIXED_PITCH, "Consolas");
+  return police;
+}
+
+BOOL DessinerTexte(HDC dc, int x, int y, COLORREF couleur, const char *texte) {
+  SelectObject(dc, PoliceFixe());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, couleur);
+  const char *traduit = Traduire(texte);
+  if (!EstTexte(traduit)) return FALSE;
+  int longueur = static_cast<int>(strlen(traduit));
+  traduit = TraduireN(traduit, &longueur);
+  return TexteUtf8(dc, x, y, traduit, longueur);
+}
+
+BOOL DessinerCellule(HDC dc, int x, int y, COLORREF couleur, const char *texte, int colonnes) {
+  const char *traduit = Traduire(texte);
+  char cellule[CelluleMax + 1];
+  int longueur = PreparerCellule(cellule, EstTexte(traduit) ? traduit : "", colonnes);
+  SelectObject(dc, PoliceFixe());
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, FondCellule);
+  SetTextColor(dc, couleur);
+  const char *dessine = TraduireN(cellule, &longueur);
+  return TexteUtf8(dc, x, y, dessine, longueur);
+}

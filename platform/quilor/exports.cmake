@@ -1,0 +1,13 @@
+# Checks that the export table of the i686 quilor.dll names each function without decoration.
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump -p ${DLL} failed")
+endif()
+foreach(f QlrLangue QlrTraduit QlrInfo QlrLancer MajInfo MajCommande InterfaceLargeurTexte)
+  if(NOT table MATCHES "\\] ${f}\n")
+    message(FATAL_ERROR "quilor.dll does not export ${f} under its plain name")
+  endif()
+endforeach()
+if(table MATCHES "\\] [A-Za-z]+@[0-9]+")
+  message(FATAL_ERROR "quilor.dll exports a decorated name")
+endif()
