@@ -1,0 +1,271 @@
+// commun under Wine with the stand-in platform library translating (test/traductions.txt).
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "commun.h"
+#include "test/fenetre.h"
+
+namespace {
+
+const std::string Journal = Temporaire("commun_fenetres_journal.txt");
+
+// Before any test: the language state is asked once per process.
+struct Environnement {
+  Environnement() {
+    DeleteFileA(Journal.c_str());
+    SetEnvironmentVariableA("QUILOR_STANDIN", QUILOR_TEST_DIR "/test/traductions.txt");
+    SetEnvironmentVariableA("QUILOR_STANDIN_LOG", Journal.c_str());
+    SetEnvironmentVariableA("QUILOR_STANDIN_ABSENT", nullptr);
+  }
+} environnement;
+
+HWND Controle(const char *classe, DWORD style = 0) {
+  return CreateWindowExA(0, classe, "", WS_CHILD | style, 0, 0, 200, 100, Parent(), nullptr, nullptr, nullptr);
+}
+
+void Enregistrer(const char *classe) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = classe;
+  RegisterClassA(&wc);
+}
+
+TEST(DefinirTexte, TranslatesCaptionsButNeverEditOrRichEditTexts) {
+  ASSERT_NE(LoadLibraryA("riched20.dll"), nullptr);
+  LoadLibraryA("msftedit.dll");
+  Enregistrer("richeditPerso");
+  Enregistrer("EditPerso");
+  struct Cas {
+    const char *classe;
+    bool traduit;
+  } cas[] = {
+      {"EDIT", false},          {"edit", false},         {"RichEdit20A", false}, {"RichEdit20W", false},
+      {"RICHEDIT50W", false},   {"richeditPerso", false}, {"STATIC", true},          {"BUTTON", true},
+      {"EditPerso", true},      {"COMBOBOX", true},
+  };
+  for (const Cas &c : cas) {
+    HWND f = Controle(c.classe);
+    ASSERT_NE(f, nullptr) << c.classe;
+    EXPECT_TRUE(DefinirTexte(f, "Régler")) << c.classe;
+    if (strcmp(c.classe, "COMBOBOX") != 0) {
+      EXPECT_EQ(TexteFenetre(f), Utf16(c.traduit ? "Einstellen" : "Régler")) << c.classe;
+    }
+    EXPECT_TRUE(DefinirTexte(f, "Fréquence d'été")) << c.classe;  // untranslated: French either way
+    if (strcmp(c.classe, "COMBOBOX") != 0) {
+      EXPECT_EQ(TexteFenetre(f), Utf16("Fréquence d'été")) << c.classe;
+    }
+    DestroyWindow(f);
+  }
+  // A top-level window's title is a caption too; a null window is no crash.
+  DefinirTexte(Parent(), "Été");
+  EXPECT_EQ(TexteFenetre(Parent()), u"Sommer");
+  EXPECT_FALSE(DefinirTexte(nullptr, "Été"));
+}
+
+TEST(DefinirTexte, TheServiceIsAskedOncePerText) {
+  HWND f = Controle("STATIC");
+  for (int i = 0; i < 5; i++) DefinirTexte(f, "Bande");
+  EXPECT_EQ(TexteFenetre(f), Utf16("Bänder"));
+  for (int i = 0; i < 5; i++) DefinirTexte(f, "Jamais traduit");
+  EXPECT_EQ(TexteFenetre(f), u"Jamais traduit");
+  DestroyWindow(f);
+  std::string journal = LireFichier(Journal);
+  EXPECT_EQ(Occurrences(journal, "QlrTraduit\tBande\n"), 1u);
+  EXPECT_EQ(Occurrences(journal, "QlrTraduit\tJamais traduit\n"), 1u);
+  EXPECT_EQ(Occurrences(journal, "QlrLangue\n"), 1u);
+}
+
+std::u16string Element(HWND combo, int i) {
+  WCHAR b[256] = {};
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(b));
+  return std::u16string(reinterpret_cast<const char16_t *>(b));
+}
+
+TEST(AjouterChoix, TranslatesTextItemsAndKeepsValues) {
+  struct Cas {
+    DWORD style;
+    bool texte;  // the combo box keeps texts
+  } cas[] = {
+      {CBS_DROPDOWNLIST, true},
+      {CBS_DROPDOWN, true},
+      {CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, true},
+      {CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS, true},
+      {CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, false},
+      {CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE, false},
+  };
+  for (const Cas &c : cas) {
+    HWND combo = Controle("COMBOBOX", c.style);
+    ASSERT_NE(combo, nullptr);
+    const char *valeur = "Été";
+    EXPECT_EQ(AjouterChoix(combo, "Régler"), 0);
+    EXPECT_EQ(AjouterChoix(combo, valeur), 1);
+    EXPECT_EQ(AjouterChoix(combo, "Autre"), 2);
+    if (c.texte) {
+      EXPECT_EQ(Element(combo, 0), u"Einstellen") << c.style;
+      EXPECT_EQ(Element(combo, 1), u"Sommer") << c.style;
+      EXPECT_EQ(Element(combo, 2), u"Autre") << c.style;
+    } else {
+      // The item is the value given, not a translated copy.
+      EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 1, 0), reinterpret_cast<LRESULT>(valeur)) << c.style;
+    }
+    DestroyWindow(combo);
+  }
+}
+
+// What each creator asks of CreateWindowEx, as a creation hook sees it.
+CREATESTRUCTA demande;
+LRESULT CALLBACK Crochet(int code, WPARAM w, LPARAM l) {
+  if (code == HCBT_CREATEWND) demande = *reinterpret_cast<CBT_CREATEWNDA *>(l)->lpcs;
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
+TEST(Creer, ControlsHaveTheirClassStyleSizeIdAndText) {
+  HHOOK crochet = SetWindowsHookExA(WH_CBT, Crochet, nullptr, GetCurrentThreadId());
+  ASSERT_NE(crochet, nullptr);
+  struct Cas {
+    HWND fenetre;
+    CREATESTRUCTA demande;
+    const char *classe;
+    LONG style;
+    int hauteur, id;
+    const char *texte;
+  };
+  Cas cas[3] = {};
+  cas[0] = {CreerBouton(Parent(), "Régler", 5, 6, 120, 21), demande, "Button", WS_CHILD | WS_VISIBLE, 28, 21,
+            "Einstellen"};
+  cas[1] = {CreerEtiquette(Parent(), "Été", 5, 40, 90), demande, "Static", WS_CHILD | WS_VISIBLE, 20, 0, "Sommer"};
+  cas[2] = {CreerSaisie(Parent(), "Été", 5, 70, 80, 22), demande, "Edit", WS_CHILD | WS_VISIBLE | WS_BORDER, 26, 22,
+            "Été"};
+  UnhookWindowsHookEx(crochet);
+  for (const Cas &c : cas) {
+    ASSERT_NE(c.fenetre, nullptr) << c.classe;
+    char classe[32];
+    GetClassNameA(c.fenetre, classe, sizeof classe);
+    EXPECT_STREQ(classe, c.classe);
+    EXPECT_EQ(c.demande.style, c.style) << c.classe;
+    EXPECT_EQ(c.demande.dwExStyle, 0u) << c.classe;
+    EXPECT_EQ(c.demande.hInstance, nullptr) << c.classe;
+    EXPECT_EQ(c.demande.lpCreateParams, nullptr) << c.classe;
+    EXPECT_EQ(c.demande.cy, c.hauteur) << c.classe;
+    EXPECT_EQ(GetDlgCtrlID(c.fenetre), c.id) << c.classe;
+    EXPECT_EQ(TexteFenetre(c.fenetre), Utf16(c.texte)) << c.classe;
+    DestroyWindow(c.fenetre);
+  }
+  EXPECT_EQ(cas[0].demande.x, 5);
+  EXPECT_EQ(cas[0].demande.y, 6);
+  EXPECT_EQ(cas[0].demande.cx, 120);
+}
+
+TEST(PoliceFixe, IsMadeOnceWithItsFace) {
+  HFONT police = PoliceFixe();
+  ASSERT_NE(police, nullptr);
+  EXPECT_EQ(PoliceFixe(), police);
+  LOGFONTA lf;
+  ASSERT_EQ(GetObjectA(police, sizeof lf, &lf), static_cast<int>(sizeof lf));
+  EXPECT_EQ(lf.lfHeight, -13);
+  EXPECT_EQ(lf.lfWeight, FW_NORMAL);
+  EXPECT_EQ(lf.lfPitchAndFamily, FF_MODERN | FIXED_PITCH);
+  EXPECT_STREQ(lf.lfFaceName, "Consolas");
+}
+
+// A white bitmap to draw on, read back pixel by pixel.
+struct Toile {
+  static const int Largeur = 400, Hauteur = 30;
+  HDC dc;
+  HBITMAP bitmap;
+  uint32_t *pixels;
+  Toile() {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = Largeur;
+    bi.bmiHeader.biHeight = -Hauteur;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    dc = CreateCompatibleDC(nullptr);
+    void *bits = nullptr;
+    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    pixels = static_cast<uint32_t *>(bits);
+    SelectObject(dc, bitmap);
+    for (int i = 0; i < Largeur * Hauteur; i++) pixels[i] = 0xFFFFFF;
+  }
+  ~Toile() {
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  uint32_t Pixel(int x, int y) const { return pixels[y * Largeur + x] & 0xFFFFFF; }
+  // The column after the rightmost one that is not white.
+  int FinEncre() const {
+    int fin = 0;
+    for (int y = 0; y < Hauteur; y++)
+      for (int x = 0; x < Largeur; x++)
+        if (Pixel(x, y) != 0xFFFFFF && x + 1 > fin) fin = x + 1;
+    return fin;
+  }
+  int Colonne() {
+    SelectObject(dc, PoliceFixe());
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    return tm.tmAveCharWidth;
+  }
+};
+
+TEST(DessinerCellule, PaintsExactlyTheColumnCountOnTheCellBackground) {
+  struct Cas {
+    const char *texte;
+    int colonnes;
+  } cas[] = {{"Été", 5}, {"", 4}, {"Régler", 3}, {"Fréquence d'été à Genève", 12}};
+  for (const Cas &c : cas) {
+    Toile t;
+    int colonne = t.Colonne();
+    ASSERT_GT(colonne, 0);
+    EXPECT_TRUE(DessinerCellule(t.dc, 0, 0, RGB(0, 0, 0), c.texte, c.colonnes)) << c.texte;
+    EXPECT_EQ(t.FinEncre(), c.colonnes * colonne) << c.texte;
+    EXPECT_EQ(t.Pixel(c.colonnes * colonne - 1, 0), 0xF3F3F3u) << c.texte;
+  }
+}
+
+TEST(DessinerTexte, DrawsTheTranslationOneGlyphPerCharacter) {
+  struct Cas {
+    const char *texte;
+    int caracteres;  // of what is drawn
+  } cas[] = {{"Été", 6}, {"Régler", 10}, {"Ça règle l'œuvre", 16}};
+  for (const Cas &c : cas) {
+    Toile t;
+    int colonne = t.Colonne();
+    EXPECT_TRUE(DessinerTexte(t.dc, 0, 0, RGB(0, 0, 0), c.texte)) << c.texte;
+    int fin = t.FinEncre();
+    // Transparent: the ink ends inside the last character, never past it.
+    EXPECT_GT(fin, (c.caracteres - 1) * colonne) << c.texte;
+    EXPECT_LE(fin, c.caracteres * colonne) << c.texte;
+    EXPECT_EQ(t.Pixel(0, t.Hauteur - 1), 0xFFFFFFu) << c.texte;
+  }
+  Toile t;
+  EXPECT_FALSE(DessinerTexte(t.dc, 0, 0, 0, nullptr));
+}
+
+TEST(Liaison, UsesTheLoadedLibrary) {
+  HMODULE m = BibliothequeQuilor();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(BibliothequeQuilor(), m);
+  EXPECT_NE(FonctionQuilor("QlrTraduit"), nullptr);
+  EXPECT_EQ(FonctionQuilor("QlrInexistante"), nullptr);
+  char sortie[64];
+  EXPECT_NE(QuilorInfo(QlrInfoStation, sortie, sizeof sortie), 0);
+  EXPECT_STREQ(sortie, "F4QLR,JN18du");
+  EXPECT_EQ(QuilorInfo(QlrInfoProcesseur, sortie, sizeof sortie), 0);
+  EXPECT_STREQ(sortie, "");
+  EXPECT_EQ(LargeurTexteInterface("Été"), 27);
+  InfoMaj info;
+  QuilorMajInfo(&info);
+  EXPECT_EQ(info.taille, 736u);
+  EXPECT_EQ(info.phase, 1u);
+  EXPECT_STREQ(info.versionService, "QUILOR OS 2.1");
+  char reponse[240];
+  EXPECT_EQ(QuilorMajCommande("verifier", reponse, sizeof reponse), 1);
+  EXPECT_STREQ(reponse, "Aucune mise à jour");
+  EXPECT_EQ(QuilorLancer("scribel", nullptr), 0);
+  EXPECT_EQ(Occurrences(LireFichier(Journal), "QlrLancer\tscribel\t\n"), 1u);
+}
+
+}  // namespace

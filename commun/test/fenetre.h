@@ -1,0 +1,53 @@
+// Helpers of the window tests: texts read back in UTF-16, a hidden parent, a log of the calls
+// that the stand-in platform library received.
+#ifndef QUILOR_COMMUN_TEST_FENETRE_H
+#define QUILOR_COMMUN_TEST_FENETRE_H
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+
+inline std::u16string Utf16(const char *utf8) {
+  WCHAR b[512];
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, b, 512);
+  return n > 0 ? std::u16string(reinterpret_cast<const char16_t *>(b), static_cast<size_t>(n - 1)) : u"";
+}
+
+inline std::u16string TexteFenetre(HWND f) {
+  WCHAR b[512];
+  int n = GetWindowTextW(f, b, 512);
+  return std::u16string(reinterpret_cast<const char16_t *>(b), static_cast<size_t>(n));
+}
+
+inline std::string Temporaire(const char *nom) {
+  char dossier[MAX_PATH];
+  GetTempPathA(sizeof dossier, dossier);
+  return std::string(dossier) + nom;
+}
+
+inline std::string LireFichier(const std::string &chemin) {
+  std::string texte;
+  FILE *f = fopen(chemin.c_str(), "rb");
+  if (!f) return texte;
+  char b[512];
+  size_t n;
+  while ((n = fread(b, 1, sizeof b, f)) > 0) texte.append(b, n);
+  fclose(f);
+  return texte;
+}
+
+inline size_t Occurrences(const std::string &texte, const std::string &motif) {
+  size_t n = 0;
+  for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + motif.size())) n++;
+  return n;
+}
+
+inline HWND Parent() {
+  static HWND parent = CreateWindowExA(0, "STATIC", "essai", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                                       nullptr, nullptr, nullptr);
+  return parent;
+}
+
+#endif
