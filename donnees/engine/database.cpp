@@ -25,12 +25,6 @@ enum { LogPathChars = 259, SettingBytes = 16 };
 
 OpenDatabaseEntry OpenDatabaseTable[OpenDatabaseSlots];
 
-void RecordError(DatabaseHandle* database, const char* text) {
-    SetFirstErrorText(database->firstError, FirstErrorBytes, text);
-}
-
-void ClearError(DatabaseHandle* database) { database->firstError[0] = 0; }
-
 static void CopyErrorText(char* out, const char* text) {
     size_t n = strlen(text);
     if (n >= FirstErrorBytes) n = FirstErrorBytes - 1;
@@ -43,20 +37,6 @@ OpenDatabaseEntry* FindOpenDatabaseEntry(const DatabaseHandle* database) {
     for (OpenDatabaseEntry& e : OpenDatabaseTable)
         if (e.referenceCount > 0 && e.database == database) return &e;
     return nullptr;
-}
-
-DatabaseHandle* NewDatabaseHandle(void* file, int readOnly) {
-    DatabaseHandle* database = (DatabaseHandle*)calloc(1, sizeof(DatabaseHandle));
-    if (!database) return nullptr;
-    database->file = file;
-    database->readPage = FileReadPage;
-    database->writePage = FileWritePage;
-    database->pageCount = FilePageCount;
-    database->close = FileClose;
-    database->readOnly = readOnly ? 1 : 0;
-    database->pages = FilePageCount(file);
-    database->cache = (PageCache*)calloc(1, sizeof(PageCache));
-    return database;
 }
 
 // The checks of page 0, read straight from the file; the failure's text, or none.

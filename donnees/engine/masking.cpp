@@ -11,12 +11,14 @@
 
 const uint8_t HeaderStretchKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
 
-void Rc4Crypt(const uint8_t key[4], uint8_t* data, size_t length) {
+void Rc4Crypt(const uint8_t key[4], uint8_t* data, size_t length) { Rc4CryptWithKey(key, 4, data, length); }
+
+void Rc4CryptWithKey(const uint8_t* key, size_t keyLength, uint8_t* data, size_t length) {
     uint8_t s[256];
     for (int i = 0; i < 256; i++) s[i] = (uint8_t)i;
     uint8_t j = 0;
     for (int i = 0; i < 256; i++) {
-        j = (uint8_t)(j + s[i] + key[i & 3]);
+        j = (uint8_t)(j + s[i] + key[(size_t)i % keyLength]);
         uint8_t t = s[i];
         s[i] = s[j];
         s[j] = t;

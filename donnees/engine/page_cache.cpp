@@ -13,8 +13,29 @@
 #include <cstring>
 
 #include "database.h"
+#include "engine_errors.h"
 #include "masking.h"
 #include "services.h"
+
+void RecordError(DatabaseHandle* database, const char* text) {
+    SetFirstErrorText(database->firstError, FirstErrorBytes, text);
+}
+
+void ClearError(DatabaseHandle* database) { database->firstError[0] = 0; }
+
+DatabaseHandle* NewDatabaseHandle(void* file, int readOnly) {
+    DatabaseHandle* database = (DatabaseHandle*)calloc(1, sizeof(DatabaseHandle));
+    if (!database) return nullptr;
+    database->file = file;
+    database->readPage = FileReadPage;
+    database->writePage = FileWritePage;
+    database->pageCount = FilePageCount;
+    database->close = FileClose;
+    database->readOnly = readOnly ? 1 : 0;
+    database->pages = FilePageCount(file);
+    database->cache = (PageCache*)calloc(1, sizeof(PageCache));
+    return database;
+}
 
 static int WriteBackSlot(DatabaseHandle* database, const PageCacheSlot& slot) {
     uint8_t copy[PageSize];

@@ -4,6 +4,8 @@
 // database key is non-zero.
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ struct BuilderIndex {
     uint8_t flags = 0;                    // 0x01 unique, 0x02 ignore nulls, 0x08 required
     uint32_t firstIndexPage = 0;
     uint32_t usageMap = 0;
+    int32_t realIndexNumber = -1;  // -1: its own real index (same position)
 };
 
 struct BuilderLongValueMap {
@@ -108,7 +111,7 @@ public:
     int WriteTo(const std::string& path);
 
     BuilderTable catalog;  // MSysObjects
-    std::vector<BuilderTable> tables;
+    std::deque<BuilderTable> tables;
 
 private:
     std::vector<std::vector<uint8_t>> pages_;
@@ -116,6 +119,7 @@ private:
     bool finished_ = false;
     std::vector<std::vector<BuilderValue>> catalogRows_;
     std::vector<std::vector<std::vector<BuilderValue>>> tableRows_;
+    std::map<uint32_t, uint32_t> lastPage_;  // owner -> its last data page
 };
 
 // Helpers for tests: a temporary folder of its own, paths as UTF-16, copying fixtures.
@@ -124,3 +128,12 @@ std::u16string ToUtf16(const std::string& text);
 int CopyFileBytes(const std::string& from, const std::string& to);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 int WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Debug log lines captured while a LogCapture lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    bool Contains(const std::string& part) const;
+    std::vector<std::string> lines;
+};
