@@ -1,0 +1,446 @@
+// Data pages and rows (layout in rows.h): slots, decoding, scans, reads by row id, deletion.
+#include "rows.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine_errors.h"
+#include "evaluator.h"
+#include "index_keys.h"
+#include "long_value.h"
+#include "result_set.h"
+#include "syntax_tree.h"
+#include "usage_map.h"
+
+static const char RecordDeleted[] = "Record is deleted.";
+static const char CannotUpdate[] = "Cannot update. Database or object is read-only.";
+
+static uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+static uint32_t Load32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+static void Store16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+static void Store32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int GetRowSlot(const uint8_t* page, int slot, uint32_t* offset, uint32_t* length, uint16_t* flags) {
+    if (page[0] != DataPageType) return 0;
+    int slots = Load16(page + 12);
+    if (slots > MaxPageSlots || slot < 0 || slot >= slots) return 0;
+    uint16_t entry = Load16(page + 14 + 2 * slot);
+    uint32_t start = entry & RowOffsetMask;
+    uint32_t end = slot == 0 ? PageSize : (Load16(page + 14 + 2 * (slot - 1)) & RowOffsetMask);
+    if (start > end || end > PageSize) return 0;
+    *offset = start;
+    *length = end - start;
+    *flags = static_cast<uint16_t>(entry & RowFlagsMask);
+    return 1;
+}
+
+int DataPageFreeSpace(const uint8_t* page) {
+    int slots = Load16(page + 12);
+    if (slots == 0) return EmptyPageFreeSpace;
+    if (slots > MaxPageSlots) return 0;
+    int lowest = Load16(page + 14 + 2 * (slots - 1)) & RowOffsetMask;
+    int free = lowest - (14 + 2 * slots);
+    return free < 0 ? 0 : free;
+}
+
+int PutRowOnPage(uint8_t* page, int slot, const uint8_t* row, uint32_t length, uint16_t flags) {
+    int slots = Load16(page + 12);
+    if (slots > MaxPageSlots || slot < 0 || slot >= slots) return 0;
+    uint32_t table = 14 + 2 * static_cast<uint32_t>(slots);
+    uint64_t total = length;
+    for (int k = 0; k < slots; ++k) {
+        if (k == slot) continue;
+        uint32_t offset, rowLength;
+        uint16_t rowFlags;
+        if (!GetRowSlot(page, k, &offset, &rowLength, &rowFlags)) return 0;
+        total += rowLength;
+    }
+    if (total > PageSize - table) return 0;
+    uint8_t rebuilt[PageSize];
+    memset(rebuilt, 0, sizeof rebuilt);
+    memcpy(rebuilt, page, 14);
+    uint32_t end = PageSize;
+    for (int k = 0; k < slots; ++k) {
+        const uint8_t* bytes = row;
+        uint32_t rowLength = length;
+        uint16_t rowFlags = flags;
+        if (k != slot) {
+            uint32_t offset;
+            GetRowSlot(page, k, &offset, &rowLength, &rowFlags);
+            bytes = page + offset;
+        }
+        end -= rowLength;
+        if (rowLength) memcpy(rebuilt + end, bytes, rowLength);
+        Store16(rebuilt + 14 + 2 * k, (end & RowOffsetMask) | (rowFlags & RowFlagsMask));
+    }
+    Store16(rebuilt + 2, end - table);
+    memcpy(page, rebuilt, PageSize);
+    return 1;
+}
+
+static int ColumnInMask(const uint8_t* mask, int position) {
+    return !mask || (position < ColumnMaskBytes * 8 && (mask[position / 8] >> (position % 8) & 1));
+}
+
+// Yes/No columns count among the fixed ones of a row even without bytes of their own.
+static int IsFixedColumn(const ColumnDefinition* column) {
+    return (column->flags & ColumnFixedLength) || column->type == JetBoolean;
+}
+
+int DecodeRow(DatabaseHandle* database, const TableDefinition* table, const uint8_t* row,
+              uint32_t length, TypedValue* values, const uint8_t* columnMask) {
+    for (int32_t i = 0; i < table->columnCount; ++i) memset(&values[i], 0, sizeof values[i]);
+    if (length < 2) {
+        RecordError(database, "ligne trop courte");
+        return 0;
+    }
+    uint32_t rowColumns = Load16(row);
+    uint32_t bitmapBytes = (rowColumns + 7) / 8;
+    const uint8_t* bitmap = row + length - bitmapBytes;
+    int hasVariable = 0;
+    for (int32_t i = 0; i < table->columnCount; ++i)
+        if (!IsFixedColumn(&table->columns[i])) hasVariable = 1;
+    uint32_t variableInRow = 0;
+    if (length < 2 + bitmapBytes) {
+        RecordError(database, "ligne trop courte");
+        return 0;
+    }
+    if (hasVariable) {
+        if (length < bitmapBytes + 4) {
+            RecordError(database, "ligne trop courte");
+            return 0;
+        }
+        variableInRow = Load16(row + length - bitmapBytes - 2);
+        if (length < bitmapBytes + 2 * variableInRow + 6) {
+            RecordError(database, "ligne trop courte");
+            return 0;
+        }
+    }
+    uint32_t fixedInRow = rowColumns > variableInRow ? rowColumns - variableInRow : 0;
+    uint32_t fixedSeen = 0;
+    for (int32_t i = 0; i < table->columnCount; ++i) {
+        const ColumnDefinition* column = &table->columns[i];
+        int fixed = IsFixedColumn(column);
+        uint32_t fixedIndex = fixedSeen;
+        if (fixed) ++fixedSeen;
+        int present = column->number < rowColumns && (bitmap[column->number / 8] >> (column->number % 8) & 1);
+        if (column->type == JetBoolean) {
+            values[i].kind = ValueYesNo;
+            values[i].integer = present ? 1 : 0;
+            continue;
+        }
+        if (!present || !ColumnInMask(columnMask, i)) continue;
+        if (fixed) {
+            if (fixedIndex >= fixedInRow) continue;
+            uint64_t end = 2ull + column->fixedOffset + column->length;
+            if (end > length) continue;
+            if (!DecodeColumnValue(database, column, row + 2 + column->fixedOffset, column->length, &values[i]))
+                return 0;
+        } else {
+            uint32_t index = column->variableIndex;
+            if (index >= variableInRow) continue;
+            // Entry i lies 4 + 2i bytes before the bitmap, entry i + 1 just before it.
+            uint32_t start = Load16(row + length - bitmapBytes - 4 - 2 * index);
+            uint32_t end = Load16(row + length - bitmapBytes - 6 - 2 * index);
+            if (start > end || end > length) continue;
+            if (!DecodeColumnValue(database, column, row + start, end - start, &values[i])) return 0;
+        }
+    }
+    return 1;
+}
+
+static int OutOfMemory(DatabaseHandle* database) {
+    RecordError(database, "memoire epuisee");
+    return 0;
+}
+
+int DecodeColumnValue(DatabaseHandle* database, const ColumnDefinition* column, const uint8_t* bytes,
+                      uint32_t length, TypedValue* value) {
+    memset(value, 0, sizeof *value);
+    switch (column->type) {
+        case JetBoolean:
+            value->kind = ValueYesNo;
+            value->integer = length > 0 && bytes[0] != 0;
+            return 1;
+        case JetByte:
+            if (length < 1) return 1;
+            value->kind = ValueByte;
+            value->integer = bytes[0];
+            return 1;
+        case JetInteger:
+            if (length < 2) return 1;
+            value->kind = ValueInteger;
+            value->integer = static_cast<int16_t>(Load16(bytes));
+            return 1;
+        case JetLong:
+            if (length < 4) return 1;
+            value->kind = ValueLong;
+            value->integer = static_cast<int32_t>(Load32(bytes));
+            return 1;
+        case JetCurrency:
+            if (length < 8) return 1;
+            value->kind = ValueCurrency;
+            value->currency = static_cast<int64_t>(static_cast<uint64_t>(Load32(bytes)) |
+                                                   static_cast<uint64_t>(Load32(bytes + 4)) << 32);
+            return 1;
+        case JetSingle: {
+            if (length < 4) return 1;
+            uint32_t bits = Load32(bytes);
+            float f;
+            memcpy(&f, &bits, 4);
+            value->kind = ValueSingle;
+            value->number = f;
+            return 1;
+        }
+        case JetDouble:
+        case JetDateTime: {
+            if (length < 8) return 1;
+            uint64_t bits = static_cast<uint64_t>(Load32(bytes)) | static_cast<uint64_t>(Load32(bytes + 4)) << 32;
+            memcpy(&value->number, &bits, 8);
+            value->kind = column->type == JetDouble ? ValueDouble : ValueDate;
+            return 1;
+        }
+        case JetBinary:
+            return MakeBinaryValue(value, bytes, length) ? 1 : OutOfMemory(database);
+        case JetText:
+            return DecodeCompressedText(bytes, length, value) ? 1 : OutOfMemory(database);
+        case JetOle:
+        case JetMemo:
+            return ReadLongValue(database, column, bytes, length, value);
+        case JetGuid:
+            if (length < 16) return 1;
+            value->kind = ValueGuid;
+            memcpy(value->guid, bytes, 16);
+            return 1;
+        case JetNumeric:
+            if (length < 17) return 1;
+            value->kind = ValueDecimal;
+            value->decimalSign = bytes[0] >> 7;
+            value->decimalPrecision = column->precision;
+            value->decimalScale = column->scale;
+            // Stored most significant word first; held least significant first.
+            for (int w = 0; w < 4; ++w) value->decimal[3 - w] = Load32(bytes + 1 + 4 * w);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+void StartTableScan(TableScan* scan, TableDefinition* table, const uint8_t* columnMask) {
+    memset(scan, 0, sizeof *scan);
+    scan->table = table;
+    scan->columnMask = columnMask;
+}
+
+// Copies the row a pointer slot names into out; 0 when its page or slot cannot be read.
+static int ReadPointedRow(DatabaseHandle* database, uint32_t rowId, uint8_t* out, uint32_t* length) {
+    int cached = GetPage(database, rowId >> 8);
+    if (cached < 0) return 0;
+    const uint8_t* page = PageBytes(database, cached);
+    uint32_t offset;
+    uint16_t flags;
+    if (!GetRowSlot(page, static_cast<int>(rowId & 0xFF), &offset, length, &flags)) return 0;
+    memcpy(out, page + offset, *length);
+    return 1;
+}
+
+int NextRow(DatabaseHandle* database, TableScan* scan, TypedValue* values) {
+    const TableDefinition* table = scan->table;
+    for (;;) {
+        if (!scan->pageLoaded) {
+            if (scan->position >= table->dataPageCount) return 0;
+            uint32_t number = table->dataPages[scan->position++];
+            int cached = GetPage(database, number);
+            if (cached < 0) return -1;
+            const uint8_t* page = PageBytes(database, cached);
+            if (page[0] != DataPageType || Load32(page + 4) != table->firstPage) continue;
+            memcpy(scan->page, page, PageSize);
+            scan->pageLoaded = 1;
+            scan->pageNumber = number;
+            scan->nextSlot = 0;
+        }
+        int slots = Load16(scan->page + 12);
+        if (slots > MaxPageSlots) slots = 0;
+        while (scan->nextSlot < slots) {
+            int slot = scan->nextSlot++;
+            uint32_t offset, length;
+            uint16_t flags;
+            if (!GetRowSlot(scan->page, slot, &offset, &length, &flags)) continue;
+            if ((flags & RowHidden) || length == 0) continue;
+            scan->slot = slot;
+            if (flags & RowPointer) {
+                if (length < 4) continue;
+                uint8_t moved[PageSize];
+                uint32_t movedLength;
+                if (!ReadPointedRow(database, Load32(scan->page + offset), moved, &movedLength)) {
+                    RecordError(database, "ligne deplacee illisible");
+                    return -1;
+                }
+                if (!DecodeRow(database, table, moved, movedLength, values, scan->columnMask)) return -1;
+            } else if (!DecodeRow(database, table, scan->page + offset, length, values, scan->columnMask)) {
+                return -1;
+            }
+            return 1;
+        }
+        scan->pageLoaded = 0;
+    }
+}
+
+int ReadRowById(DatabaseHandle* database, const TableDefinition* table, uint32_t rowId,
+                TypedValue* values, char* errorText, size_t errorSize) {
+    for (int32_t i = 0; i < table->columnCount; ++i) memset(&values[i], 0, sizeof values[i]);
+    int cached = GetPage(database, rowId >> 8);
+    uint32_t offset, length;
+    uint16_t flags;
+    if (cached < 0 || !GetRowSlot(PageBytes(database, cached), static_cast<int>(rowId & 0xFF), &offset,
+                                  &length, &flags) ||
+        (flags & RowHidden)) {
+        SetFirstErrorText(errorText, errorSize, RecordDeleted);
+        return 0;
+    }
+    uint8_t row[PageSize];
+    const uint8_t* page = PageBytes(database, cached);
+    if (flags & RowPointer) {
+        if (length < 4) return 0;
+        if (!ReadPointedRow(database, Load32(page + offset), row, &length)) return 0;
+    } else {
+        memcpy(row, page + offset, length);
+    }
+    return DecodeRow(database, table, row, length, values, nullptr);
+}
+
+// Grows the item's row arrays so that one more row fits: 256 first, then doubling.
+static int GrowRows(FromItem* item, int32_t* capacity) {
+    if (item->rowCount < *capacity) return 1;
+    int32_t grown = *capacity ? *capacity * 2 : 256;
+    TypedValue** rows = static_cast<TypedValue**>(realloc(item->rows, sizeof(TypedValue*) * static_cast<size_t>(grown)));
+    if (!rows) return 0;
+    item->rows = rows;
+    uint32_t* ids = static_cast<uint32_t*>(realloc(item->rowIds, sizeof(uint32_t) * static_cast<size_t>(grown)));
+    if (!ids) return 0;
+    item->rowIds = ids;
+    *capacity = grown;
+    return 1;
+}
+
+static int TakeOverResult(EvalContext* context, FromItem* item) {
+    ResultSet* result = item->subResult;
+    int32_t capacity = 0;
+    for (uint32_t r = 0; r < result->rowCount; ++r) {
+        if (!GrowRows(item, &capacity)) return ReportEngineError(context, "out of memory");
+        item->rows[item->rowCount] = result->rows[r].values;
+        item->rowIds[item->rowCount] = 0xFFFFFFFFu;
+        result->rows[r].values = nullptr;
+        item->rowCount++;
+    }
+    result->rowCount = 0;
+    return 1;
+}
+
+int MaterialiseTable(EvalContext* context, FromItem* item) {
+    if (item->subResult) return TakeOverResult(context, item);
+    DatabaseHandle* database = item->database ? item->database : context->database;
+    TableDefinition* table = item->table;
+    size_t columns = table->columnCount > 0 ? static_cast<size_t>(table->columnCount) : 1;
+    TableScan* scan = static_cast<TableScan*>(malloc(sizeof(TableScan)));
+    if (!scan) return ReportEngineError(context, "out of memory");
+    StartTableScan(scan, table, item->referencedColumns);
+    int32_t capacity = 0;
+    int result = 1;
+    for (;;) {
+        TypedValue* values = static_cast<TypedValue*>(calloc(columns, sizeof(TypedValue)));
+        if (!values || !GrowRows(item, &capacity)) {
+            free(values);
+            result = ReportEngineError(context, "out of memory");
+            break;
+        }
+        int next = NextRow(database, scan, values);
+        if (next <= 0) {
+            FreeRowValues(values, columns);
+            if (next < 0) result = ReportEngineError(context, "database file damaged (%s)", database->firstError);
+            break;
+        }
+        item->rows[item->rowCount] = values;
+        item->rowIds[item->rowCount] = ScanRowId(scan);
+        item->rowCount++;
+    }
+    free(scan);
+    return result;
+}
+
+void FreeTableRows(FromItem* item) {
+    size_t columns = item->table && item->table->columnCount > 0 ? static_cast<size_t>(item->table->columnCount) : 0;
+    for (int32_t r = 0; r < item->rowCount; ++r) FreeRowValues(item->rows[r], columns);
+    free(item->rows);
+    free(item->rowIds);
+    item->rows = nullptr;
+    item->rowIds = nullptr;
+    item->rowCount = 0;
+}
+
+// Lowers the row count in the definition, its TDEF page and the kept definition bytes.
+static void LowerRowCount(DatabaseHandle* database, TableDefinition* table) {
+    if (table->rowCount > 0) table->rowCount--;
+    uint8_t* tdef = GetPageForWrite(database, table->firstPage);
+    if (tdef) {
+        uint32_t count = Load32(tdef + 0x10);
+        if (count > 0) Store32(tdef + 0x10, count - 1);
+    }
+    if (table->bytes && table->length >= 0x14) {
+        uint32_t count = Load32(table->bytes + 0x10);
+        if (count > 0) Store32(table->bytes + 0x10, count - 1);
+    }
+}
+
+int DeleteRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, char* errorText,
+              size_t errorSize) {
+    if (errorText && errorSize) errorText[0] = 0;
+    if (!CheckWritable(database)) {
+        SetFirstErrorText(errorText, errorSize, CannotUpdate);
+        return 0;
+    }
+    ClearError(database);
+    // Index entries are removed only once every index of the table can be maintained.
+    if (table->logicalIndexCount > 0) {
+        for (int32_t i = 0; i < table->logicalIndexCount; ++i) {
+            if (!CanMaintainIndex(database, table, &table->indexes[i])) {
+                SetFirstErrorText(errorText, errorSize,
+                                  "Cannot update: an index of this table cannot be maintained by this system yet.");
+                return 0;
+            }
+        }
+    }
+    uint8_t* page = GetPageForWrite(database, rowId >> 8);
+    int slot = static_cast<int>(rowId & 0xFF);
+    uint32_t offset, length;
+    uint16_t flags;
+    if (!page || !GetRowSlot(page, slot, &offset, &length, &flags) || (flags & RowHidden)) {
+        SetFirstErrorText(errorText, errorSize, RecordDeleted);
+        return 0;
+    }
+    if ((flags & RowPointer) && length >= 4) {
+        uint32_t target = Load32(page + offset);
+        uint8_t* targetPage = GetPageForWrite(database, target >> 8);
+        if (targetPage) PutRowOnPage(targetPage, static_cast<int>(target & 0xFF), nullptr, 0, RowDeleted);
+        page = GetPageForWrite(database, rowId >> 8);
+        if (!page) {
+            SetFirstErrorText(errorText, errorSize, RecordDeleted);
+            return 0;
+        }
+    }
+    uint8_t* entry = page + 14 + 2 * slot;
+    Store16(entry, Load16(entry) | RowDeleted);
+    LowerRowCount(database, table);
+    int flushed = FlushPages(database);
+    if (database->firstError[0] == 0 && flushed) return 1;
+    SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
+    return 0;
+}
