@@ -31,6 +31,43 @@ inline void QuarterRound(uint32_t* x, int a, int b, int c, int d)
     x[b] = Rol32(x[b] ^ x[c], 7);
 }
 
+void SetUpState(uint32_t state[16], const uint8_t key[32], uint32_t counter, const uint8_t nonce[12])
+{
+    state[0] = 0x61707865;  // "expand 32-byte k"
+    state[1] = 0x3320646e;
+    state[2] = 0x79622d32;
+    state[3] = 0x6b206574;
+    for (int i = 0; i < 8; ++i)
+        state[4 + i] = Load32Le(key + 4 * i);
+    state[12] = counter;
+    state[13] = Load32Le(nonce);
+    state[14] = Load32Le(nonce + 4);
+    state[15] = Load32Le(nonce + 8);
+}
+
+// 20 rounds as 10 double rounds, then each word plus its input word, little-endian. The
+// sum is kept in place so no key-dependent intermediate outlives the keystream.
+void BlockFromState(const uint32_t input[16], uint8_t block[64])
+{
+    uint32_t x[16];
+    for (int i = 0; i < 16; ++i)
+        x[i] = input[i];
+    for (int round = 0; round < 10; ++round) {
+        QuarterRound(x, 0, 4, 8, 12);
+        QuarterRound(x, 1, 5, 9, 13);
+        QuarterRound(x, 2, 6, 10, 14);
+        QuarterRound(x, 3, 7, 11, 15);
+        QuarterRound(x, 0, 5, 10, 15);
+        QuarterRound(x, 1, 6, 11, 12);
+        QuarterRound(x, 2, 7, 8, 13);
+        QuarterRound(x, 3, 4, 9, 14);
+    }
+    for (int i = 0; i < 16; ++i) {
+        x[i] += input[i];
+        Store32Le(block + 4 * i, x[i]);
+    }
+}
+
 void Poly1305Pad(Poly1305State* state, uint32_t length)
 {
     static const uint8_t zeros[16] = {0};
@@ -44,32 +81,9 @@ void Poly1305Pad(Poly1305State* state, uint32_t length)
 void ChaCha20Block(const uint8_t key[32], uint32_t counter, const uint8_t nonce[12], uint8_t block[64])
 {
     uint32_t input[16];
-    input[0] = 0x61707865;  // "expand 32-byte k"
-    input[1] = 0x3320646e;
-    input[2] = 0x79622d32;
-    input[3] = 0x6b206574;
-    for (int i = 0; i < 8; ++i)
-        input[4 + i] = Load32Le(key + 4 * i);
-    input[12] = counter;
-    input[13] = Load32Le(nonce);
-    input[14] = Load32Le(nonce + 4);
-    input[15] = Load32Le(nonce + 8);
-    uint32_t x[16];
-    memcpy(x, input, sizeof x);
-    for (int round = 0; round < 10; ++round) {
-        QuarterRound(x, 0, 4, 8, 12);
-        QuarterRound(x, 1, 5, 9, 13);
-        QuarterRound(x, 2, 6, 10, 14);
-        QuarterRound(x, 3, 7, 11, 15);
-        QuarterRound(x, 0, 5, 10, 15);
-        QuarterRound(x, 1, 6, 11, 12);
-        QuarterRound(x, 2, 7, 8, 13);
-        QuarterRound(x, 3, 4, 9, 14);
-    }
-    for (int i = 0; i < 16; ++i)
-        Store32Le(block + 4 * i, x[i] + input[i]);
+    SetUpState(input, key, counter, nonce);
+    BlockFromState(input, block);
     WipeBytes(input, sizeof input);
-    WipeBytes(x, sizeof x);
 }
 
 void ChaCha20Xor(const uint8_t key[32], const uint8_t nonce[12], const uint8_t* input, uint8_t* output,
@@ -77,18 +91,20 @@ void ChaCha20Xor(const uint8_t key[32], const uint8_t nonce[12], const uint8_t* 
 {
     if (length == 0)
         return;
+    uint32_t state[16];
+    SetUpState(state, key, 1, nonce);  // block 0 gives the Poly1305 key
     uint8_t stream[64];
-    uint32_t counter = 1;  // block 0 gives the Poly1305 key
     while (length > 0) {
-        ChaCha20Block(key, counter, nonce, stream);
+        BlockFromState(state, stream);
         uint32_t take = length < 64 ? length : 64;
         for (uint32_t i = 0; i < take; ++i)
             output[i] = input[i] ^ stream[i];
         input += take;
         output += take;
         length -= take;
-        ++counter;
+        ++state[12];
     }
+    WipeBytes(state, sizeof state);
     WipeBytes(stream, sizeof stream);
 }
 

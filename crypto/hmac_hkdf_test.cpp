@@ -74,18 +74,21 @@ TEST(HmacSha256, Rfc4231CasesGivePublishedTags)
 TEST(HmacSha256, KeyOf64BytesIsUsedAsIsAndOf65IsHashed)
 {
     std::vector<uint8_t> message = Bytes("message");
-    std::vector<uint8_t> key64 = Range(1, 64);
-    std::vector<uint8_t> key65 = Range(1, 65);
-    // A 64-byte key and the same key with a zero appended would collide if 64 were hashed.
-    std::vector<uint8_t> key64Padded = key64;
-    key64Padded.resize(63);
-    EXPECT_NE(Hmac(key64, message), Hmac(key64Padded, message));
-    // A hashed key is the same as its 32-byte digest used directly.
-    uint8_t digest[32];
-    Sha256(key65.data(), 65, digest);
-    EXPECT_EQ(Hmac(key65, message), Hmac(std::vector<uint8_t>(digest, digest + 32), message));
-    Sha256(key64.data(), 64, digest);
-    EXPECT_NE(Hmac(key64, message), Hmac(std::vector<uint8_t>(digest, digest + 32), message));
+    auto digestOf = [](const std::vector<uint8_t>& key) {
+        uint8_t d[32];
+        Sha256(key.data(), (uint32_t)key.size(), d);
+        return std::vector<uint8_t>(d, d + 32);
+    };
+    // Used as is, a 64-byte key ending in zero is its 63-byte prefix zero-filled.
+    std::vector<uint8_t> prefix = Range(1, 63), key64 = prefix;
+    key64.push_back(0);
+    EXPECT_EQ(Hmac(key64, message), Hmac(prefix, message));
+    EXPECT_NE(Hmac(key64, message), Hmac(digestOf(key64), message));
+    // One byte more and the key is replaced by its digest.
+    std::vector<uint8_t> key65 = key64;
+    key65.push_back(0);
+    EXPECT_EQ(Hmac(key65, message), Hmac(digestOf(key65), message));
+    EXPECT_NE(Hmac(key65, message), Hmac(key64, message));
 }
 
 TEST(HmacSha256, ScheduleGivesTheSameTagForAnySplitIntoPieces)
