@@ -29,6 +29,11 @@ void* FaultyCreateNew(const char16_t* path) {
 
 int FaultyRead(void* file, void* buffer, uint32_t length, uint32_t* done) {
     faults.reads++;
+    if (faults.failReadAt && faults.reads == faults.failReadAt) {
+        *done = 0;
+        injectedError = kDiskFull;
+        return 0;
+    }
     if (faults.shortReadAt && faults.reads == faults.shortReadAt) {
         uint32_t n = faults.shortReadBytes < length ? faults.shortReadBytes : length;
         int ok = PlatformFileLayer.read(file, buffer, n, done);

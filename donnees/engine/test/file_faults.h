@@ -7,6 +7,7 @@
 struct FileFaults {
     int failWriteAt = 0;        // the Nth write call (1-based, counted from Install) fails; 0 never
     uint32_t writtenBeforeFailure = 0;  // bytes the failing write still reports as written
+    int failReadAt = 0;         // the Nth read call fails; 0 never
     int shortReadAt = 0;        // the Nth read call returns fewer bytes; 0 never
     uint32_t shortReadBytes = 0;
     int failFlush = 0;
