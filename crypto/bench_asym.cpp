@@ -45,11 +45,14 @@ int main()
     Measure("Ed25519 sign (64 bytes)", [&] { gSink += Ed25519Sign(signature, seed, message, 64); });
     Measure("Ed25519 verify (64 bytes)", [&] { gSink += Ed25519Verify(publicKey, message, 64, signature); });
 
-    std::vector<uint8_t> ek(MlKemEncapsulationKeySize(4)), dk(MlKemDecapsulationKeySize(4)), ct(MlKemCiphertextSize(4));
+    std::vector<uint8_t> ek(MlKemEncapsulationKeySize(4)), dk(MlKemDecapsulationKeySize(4)),
+        ct(MlKemCiphertextSize(4));
     uint8_t seeds[96];
     for (int i = 0; i < 96; i++) seeds[i] = (uint8_t)(i * 11 + 2);
-    Measure("ML-KEM-1024 key generation", [&] { gSink += MlKemKeyGen(4, seeds, seeds + 32, ek.data(), dk.data()); });
-    Measure("ML-KEM-1024 encapsulation", [&] { gSink += MlKemEncaps(4, ek.data(), seeds + 64, ct.data(), shared); });
+    Measure("ML-KEM-1024 key generation",
+            [&] { gSink += MlKemKeyGen(4, seeds, seeds + 32, ek.data(), dk.data()); });
+    Measure("ML-KEM-1024 encapsulation",
+            [&] { gSink += MlKemEncaps(4, ek.data(), seeds + 64, ct.data(), shared); });
     Measure("ML-KEM-1024 decapsulation", [&] { gSink += MlKemDecaps(4, dk.data(), ct.data(), shared); });
     return 0;
 }

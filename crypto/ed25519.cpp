@@ -7,49 +7,55 @@
 #include "random.h"
 #include "sha2.h"
 
-static const uint8_t kD2Bytes[32] = {
-    0x59, 0xf1, 0xb2, 0x26, 0x94, 0x9b, 0xd6, 0xeb, 0x56, 0xb1, 0x83, 0x82, 0x9a, 0x14, 0xe0, 0x00,
-    0x30, 0xd1, 0xf3, 0xee, 0xf2, 0x80, 0x8e, 0x19, 0xe7, 0xfc, 0xdf, 0x56, 0xdc, 0xd9, 0x06, 0x24};
-static const uint8_t kDBytes[32] = {
-    0xa3, 0x78, 0x59, 0x13, 0xca, 0x4d, 0xeb, 0x75, 0xab, 0xd8, 0x41, 0x41, 0x4d, 0x0a, 0x70, 0x00,
-    0x98, 0xe8, 0x79, 0x77, 0x79, 0x40, 0xc7, 0x8c, 0x73, 0xfe, 0x6f, 0x2b, 0xee, 0x6c, 0x03, 0x52};
-static const uint8_t kSqrtMinus1Bytes[32] = {
-    0xb0, 0xa0, 0x0e, 0x4a, 0x27, 0x1b, 0xee, 0xc4, 0x78, 0xe4, 0x2f, 0xad, 0x06, 0x18, 0x43, 0x2f,
-    0xa7, 0xd7, 0xfb, 0x3d, 0x99, 0x00, 0x4d, 0x2b, 0x0b, 0xdf, 0xc1, 0x4f, 0x80, 0x24, 0x83, 0x2b};
-static const uint8_t kBaseXBytes[32] = {
-    0x1a, 0xd5, 0x25, 0x8f, 0x60, 0x2d, 0x56, 0xc9, 0xb2, 0xa7, 0x25, 0x95, 0x60, 0xc7, 0x2c, 0x69,
-    0x5c, 0xdc, 0xd6, 0xfd, 0x31, 0xe2, 0xa4, 0xc0, 0xfe, 0x53, 0x6e, 0xcd, 0xd3, 0x36, 0x69, 0x21};
-static const uint8_t kBaseYBytes[32] = {
-    0x58, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66,
-    0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66};
-static const uint8_t kBaseTBytes[32] = {
-    0xa3, 0xdd, 0xb7, 0xa5, 0xb3, 0x8a, 0xde, 0x6d, 0xf5, 0x52, 0x51, 0x77, 0x80, 0x9f, 0xf0, 0x20,
-    0x7d, 0xe3, 0xab, 0x64, 0x8e, 0x4e, 0xea, 0x66, 0x65, 0x76, 0x8b, 0xd7, 0x0f, 0x5f, 0x87, 0x67};
-const uint8_t kEd25519OrderBytes[32] = {
-    0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
+static const uint8_t kD2Bytes[32] = {0x59, 0xf1, 0xb2, 0x26, 0x94, 0x9b, 0xd6, 0xeb, 0x56, 0xb1, 0x83,
+                                     0x82, 0x9a, 0x14, 0xe0, 0x00, 0x30, 0xd1, 0xf3, 0xee, 0xf2, 0x80,
+                                     0x8e, 0x19, 0xe7, 0xfc, 0xdf, 0x56, 0xdc, 0xd9, 0x06, 0x24};
+static const uint8_t kDBytes[32] = {0xa3, 0x78, 0x59, 0x13, 0xca, 0x4d, 0xeb, 0x75, 0xab, 0xd8, 0x41,
+                                    0x41, 0x4d, 0x0a, 0x70, 0x00, 0x98, 0xe8, 0x79, 0x77, 0x79, 0x40,
+                                    0xc7, 0x8c, 0x73, 0xfe, 0x6f, 0x2b, 0xee, 0x6c, 0x03, 0x52};
+static const uint8_t kSqrtMinus1Bytes[32] = {0xb0, 0xa0, 0x0e, 0x4a, 0x27, 0x1b, 0xee, 0xc4, 0x78, 0xe4, 0x2f,
+                                             0xad, 0x06, 0x18, 0x43, 0x2f, 0xa7, 0xd7, 0xfb, 0x3d, 0x99, 0x00,
+                                             0x4d, 0x2b, 0x0b, 0xdf, 0xc1, 0x4f, 0x80, 0x24, 0x83, 0x2b};
+static const uint8_t kBaseXBytes[32] = {0x1a, 0xd5, 0x25, 0x8f, 0x60, 0x2d, 0x56, 0xc9, 0xb2, 0xa7, 0x25,
+                                        0x95, 0x60, 0xc7, 0x2c, 0x69, 0x5c, 0xdc, 0xd6, 0xfd, 0x31, 0xe2,
+                                        0xa4, 0xc0, 0xfe, 0x53, 0x6e, 0xcd, 0xd3, 0x36, 0x69, 0x21};
+static const uint8_t kBaseYBytes[32] = {0x58, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66,
+                                        0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66,
+                                        0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66};
+static const uint8_t kBaseTBytes[32] = {0xa3, 0xdd, 0xb7, 0xa5, 0xb3, 0x8a, 0xde, 0x6d, 0xf5, 0x52, 0x51,
+                                        0x77, 0x80, 0x9f, 0xf0, 0x20, 0x7d, 0xe3, 0xab, 0x64, 0x8e, 0x4e,
+                                        0xea, 0x66, 0x65, 0x76, 0x8b, 0xd7, 0x0f, 0x5f, 0x87, 0x67};
+const uint8_t kEd25519OrderBytes[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+                                        0xa2, 0xde, 0xf9, 0xde, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
 static const uint8_t kPMinus5Over8Bytes[32] = {
     0xfd, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x0f};
 
-static void PointNeutral(EdwardsPoint* p) {
+static void PointNeutral(EdwardsPoint* p)
+{
     FieldFromBytes(&p->X, kFieldZeroBytes);
     FieldFromBytes(&p->Y, kFieldOneBytes);
     FieldFromBytes(&p->Z, kFieldOneBytes);
     FieldFromBytes(&p->T, kFieldZeroBytes);
 }
 
-static void PointBase(EdwardsPoint* p) {
+static void PointBase(EdwardsPoint* p)
+{
     FieldFromBytes(&p->X, kBaseXBytes);
     FieldFromBytes(&p->Y, kBaseYBytes);
     FieldFromBytes(&p->Z, kFieldOneBytes);
     FieldFromBytes(&p->T, kBaseTBytes);
 }
 
-static void PointWipe(EdwardsPoint* p) { WipeBytes(p, sizeof *p); }
+static void PointWipe(EdwardsPoint* p)
+{
+    WipeBytes(p, sizeof *p);
+}
 
 // p = q when bit is 1, by mask over all four coordinates.
-static void PointSelect(EdwardsPoint* p, const EdwardsPoint* q, uint32_t bit) {
+static void PointSelect(EdwardsPoint* p, const EdwardsPoint* q, uint32_t bit)
+{
     uint32_t mask = 0 - bit;
     FieldElement* dst[4] = {&p->X, &p->Y, &p->Z, &p->T};
     const FieldElement* src[4] = {&q->X, &q->Y, &q->Z, &q->T};
@@ -57,7 +63,8 @@ static void PointSelect(EdwardsPoint* p, const EdwardsPoint* q, uint32_t bit) {
         for (int i = 0; i < 8; i++) dst[c]->limb[i] ^= mask & (dst[c]->limb[i] ^ src[c]->limb[i]);
 }
 
-void PointAdd(EdwardsPoint* out, const EdwardsPoint* p, const EdwardsPoint* q) {
+void PointAdd(EdwardsPoint* out, const EdwardsPoint* p, const EdwardsPoint* q)
+{
     FieldElement a, b, c, d, e, f, g, h, t, d2;
     FieldFromBytes(&d2, kD2Bytes);
     FieldSub(&a, &p->Y, &p->X);
@@ -80,7 +87,8 @@ void PointAdd(EdwardsPoint* out, const EdwardsPoint* p, const EdwardsPoint* q) {
     FieldMul(&out->Z, &f, &g);
 }
 
-int PointDecode(EdwardsPoint* out, const uint8_t in[32]) {
+int PointDecode(EdwardsPoint* out, const uint8_t in[32])
+{
     uint8_t yBytes[32];
     for (int i = 0; i < 32; i++) yBytes[i] = in[i];
     uint32_t sign = yBytes[31] >> 7;
@@ -135,7 +143,8 @@ int PointDecode(EdwardsPoint* out, const uint8_t in[32]) {
     return 1;
 }
 
-void PointEncode(uint8_t out[32], const EdwardsPoint* p) {
+void PointEncode(uint8_t out[32], const EdwardsPoint* p)
+{
     FieldElement inverse, x, y;
     FieldPow(&inverse, &p->Z, kFieldPrimeMinus2Bytes);
     FieldMul(&x, &p->X, &inverse);
@@ -149,7 +158,8 @@ void PointEncode(uint8_t out[32], const EdwardsPoint* p) {
     FieldWipe(&y);
 }
 
-void ScalarMultVartime(EdwardsPoint* out, const uint32_t scalar[8], const EdwardsPoint* p) {
+void ScalarMultVartime(EdwardsPoint* out, const uint32_t scalar[8], const EdwardsPoint* p)
+{
     EdwardsPoint q;
     PointNeutral(&q);
     for (int bit = 255; bit >= 0; bit--) {
@@ -159,7 +169,8 @@ void ScalarMultVartime(EdwardsPoint* out, const uint32_t scalar[8], const Edward
     *out = q;
 }
 
-void ScalarMultBase(EdwardsPoint* out, const uint32_t scalar[8]) {
+void ScalarMultBase(EdwardsPoint* out, const uint32_t scalar[8])
+{
     EdwardsPoint q, t, base;
     PointNeutral(&q);
     PointBase(&base);
@@ -173,7 +184,8 @@ void ScalarMultBase(EdwardsPoint* out, const uint32_t scalar[8]) {
     PointWipe(&t);
 }
 
-void ScalarReduce(uint32_t out[8], const uint8_t value[64]) {
+void ScalarReduce(uint32_t out[8], const uint8_t value[64])
+{
     uint32_t order[8], r[8] = {0}, t[8];
     for (int i = 0; i < 8; i++) order[i] = Load32Le(kEd25519OrderBytes + 4 * i);
     for (int bit = 511; bit >= 0; bit--) {
@@ -193,11 +205,13 @@ void ScalarReduce(uint32_t out[8], const uint8_t value[64]) {
     WipeBytes(r, sizeof r);
 }
 
-static void ScalarFromBytes(uint32_t out[8], const uint8_t in[32]) {
+static void ScalarFromBytes(uint32_t out[8], const uint8_t in[32])
+{
     for (int i = 0; i < 8; i++) out[i] = Load32Le(in + 4 * i);
 }
 
-int ScalarIsBelowOrder(const uint8_t s[32]) {
+int ScalarIsBelowOrder(const uint8_t s[32])
+{
     for (int i = 31; i >= 0; i--) {
         if (s[i] < kEd25519OrderBytes[i]) return 1;
         if (s[i] > kEd25519OrderBytes[i]) return 0;
@@ -205,7 +219,8 @@ int ScalarIsBelowOrder(const uint8_t s[32]) {
     return 0;  // equal to L
 }
 
-static void ClampedScalar(uint32_t s[8], const uint8_t hash[64]) {
+static void ClampedScalar(uint32_t s[8], const uint8_t hash[64])
+{
     uint8_t bytes[32];
     for (int i = 0; i < 32; i++) bytes[i] = hash[i];
     bytes[0] &= 248;
@@ -215,7 +230,8 @@ static void ClampedScalar(uint32_t s[8], const uint8_t hash[64]) {
     WipeBytes(bytes, sizeof bytes);
 }
 
-__attribute__((noinline)) static void DerivePublicKeyWork(uint8_t publicKey[32], const uint8_t seed[32]) {
+__attribute__((noinline)) static void DerivePublicKeyWork(uint8_t publicKey[32], const uint8_t seed[32])
+{
     uint8_t h[64];
     uint32_t s[8];
     EdwardsPoint a;
@@ -231,13 +247,15 @@ __attribute__((noinline)) static void DerivePublicKeyWork(uint8_t publicKey[32],
     PointWipe(&a);
 }
 
-void Ed25519DerivePublicKey(uint8_t publicKey[32], const uint8_t seed[32]) {
+void Ed25519DerivePublicKey(uint8_t publicKey[32], const uint8_t seed[32])
+{
     DerivePublicKeyWork(publicKey, seed);
     WipeStack4096();
 }
 
 __attribute__((noinline)) static void SignWork(uint8_t signature[64], const uint8_t seed[32],
-                                               const uint8_t* message, uint32_t length) {
+                                               const uint8_t* message, uint32_t length)
+{
     uint8_t h[64], rHash[64], kHash[64], publicKey[32], wide[64];
     uint32_t s[8], r[8], k[8], product[16];
     EdwardsPoint point;
@@ -296,7 +314,8 @@ __attribute__((noinline)) static void SignWork(uint8_t signature[64], const uint
     PointWipe(&point);
 }
 
-int Ed25519Sign(uint8_t signature[64], const uint8_t seed[32], const uint8_t* message, uint32_t length) {
+int Ed25519Sign(uint8_t signature[64], const uint8_t seed[32], const uint8_t* message, uint32_t length)
+{
     if (!signature || !seed || (!message && length != 0)) return 0;
     SignWork(signature, seed, message, length);
     WipeStack4096();
@@ -304,7 +323,8 @@ int Ed25519Sign(uint8_t signature[64], const uint8_t seed[32], const uint8_t* me
 }
 
 int Ed25519Verify(const uint8_t publicKey[32], const uint8_t* message, uint32_t length,
-                  const uint8_t signature[64]) {
+                  const uint8_t signature[64])
+{
     if (!publicKey || !signature || (!message && length != 0)) return 0;
     EdwardsPoint a, r;
     if (!PointDecode(&a, publicKey) || !PointDecode(&r, signature)) return 0;

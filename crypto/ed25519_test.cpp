@@ -27,7 +27,8 @@ TEST(Ed25519, Rfc8032Tests1To3And1024)
         uint8_t publicKey[32], signature[64];
         Ed25519DerivePublicKey(publicKey, row.seed.data());
         EXPECT_EQ(ToHex(publicKey, 32), ToHex(row.publicKey)) << v.label;
-        EXPECT_EQ(Ed25519Sign(signature, row.seed.data(), row.message.data(), (uint32_t)row.message.size()), 1);
+        EXPECT_EQ(Ed25519Sign(signature, row.seed.data(), row.message.data(), (uint32_t)row.message.size()),
+                  1);
         EXPECT_EQ(ToHex(signature, 64), ToHex(row.signature)) << v.label;
         EXPECT_EQ(Ed25519Verify(row.publicKey.data(), row.message.data(), (uint32_t)row.message.size(),
                                 row.signature.data()),
@@ -41,7 +42,8 @@ TEST(Ed25519, AnyChangeToTest1024IsRefused)
     Row row = Load(kEd25519Vectors[3]);
     ASSERT_EQ(row.message.size(), 1023u);
     auto verify = [&](const Row& r) {
-        return Ed25519Verify(r.publicKey.data(), r.message.data(), (uint32_t)r.message.size(), r.signature.data());
+        return Ed25519Verify(r.publicKey.data(), r.message.data(), (uint32_t)r.message.size(),
+                             r.signature.data());
     };
     EXPECT_EQ(verify(row), 1);
     Row changed = row;
@@ -65,21 +67,29 @@ TEST(Ed25519, AnyChangeToTest1024IsRefused)
 // multiple of 8, so [k]A is neutral): a library without the small-order rule accepts them.
 const char* const SmallOrderKeys[][3] = {
     {"0100000000000000000000000000000000000000000000000000000000000000", "small order 0",
-     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b0700000000000000000000000000000000000000000000000000000000"},
+     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b070000000000000000000000000000000"
+     "0000000000000000000000000"},
     {"ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f", "small order 6",
-     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b0700000000000000000000000000000000000000000000000000000000"},
+     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b070000000000000000000000000000000"
+     "0000000000000000000000000"},
     {"0000000000000000000000000000000000000000000000000000000000000000", "small order 7",
-     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b0700000000000000000000000000000000000000000000000000000000"},
+     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b070000000000000000000000000000000"
+     "0000000000000000000000000"},
     {"0000000000000000000000000000000000000000000000000000000000000080", "small order 6",
-     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b0700000000000000000000000000000000000000000000000000000000"},
+     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b070000000000000000000000000000000"
+     "0000000000000000000000000"},
     {"26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05", "small order 36",
-     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b0700000000000000000000000000000000000000000000000000000000"},
+     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b070000000000000000000000000000000"
+     "0000000000000000000000000"},
     {"26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc85", "small order 9",
-     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b0700000000000000000000000000000000000000000000000000000000"},
+     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b070000000000000000000000000000000"
+     "0000000000000000000000000"},
     {"c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a", "small order 0",
-     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b0700000000000000000000000000000000000000000000000000000000"},
+     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b070000000000000000000000000000000"
+     "0000000000000000000000000"},
     {"c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac03fa", "small order 8",
-     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b0700000000000000000000000000000000000000000000000000000000"},
+     "17ffad8068dc0de9935d36636f3ad1b5de6de3413b12388e453b05f2a4c1d3db15cd5b070000000000000000000000000000000"
+     "0000000000000000000000000"},
 };
 
 TEST(Ed25519, SmallOrderKeysAreRefusedEvenWhenTheEquationHolds)
@@ -88,7 +98,9 @@ TEST(Ed25519, SmallOrderKeysAreRefusedEvenWhenTheEquationHolds)
         std::vector<uint8_t> key = Hex(c[0]), signature = Hex(c[2]);
         EdwardsPoint point;
         EXPECT_EQ(PointDecode(&point, key.data()), 1) << c[0];
-        EXPECT_EQ(Ed25519Verify(key.data(), (const uint8_t*)c[1], (uint32_t)strlen(c[1]), signature.data()), 0) << c[0];
+        EXPECT_EQ(Ed25519Verify(key.data(), (const uint8_t*)c[1], (uint32_t)strlen(c[1]), signature.data()),
+                  0)
+            << c[0];
     }
 }
 
@@ -140,13 +152,17 @@ TEST(Ed25519, ScalarRangeStopsAtL)
 TEST(Ed25519, ScalarReduceMatchesIntegersModuloL)
 {
     const char* cases[][2] = {
-        {"ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+        {"fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+         "fffffffffffffffffffffffffffff",
          "000f9c44e31106a447938568a71b0ed065bef517d273ecce3d9a307c1b419903"},
-        {"edd3f55c1a631258d69cf7a2def9de14000000000000000000000000000000100000000000000000000000000000000000000000000000000000000000000000",
+        {"edd3f55c1a631258d69cf7a2def9de140000000000000000000000000000001000000000000000000000000000000000000"
+         "00000000000000000000000000000",
          "0000000000000000000000000000000000000000000000000000000000000000"},
-        {"6e8912ab85f6ede21da3982276920368bef517d273ecce3d9a307c1b4199b3a17dba9e4b634c02cb9af35ed43bdf9b0200000000000000000000000000000001",
+        {"6e8912ab85f6ede21da3982276920368bef517d273ecce3d9a307c1b4199b3a17dba9e4b634c02cb9af35ed43bdf9b02000"
+         "00000000000000000000000000001",
          "0500000000000000000000000000000000000000000000000000000000000000"},
-        {"00000000000000000000000000000000000000000000000000000000000000000100000000000000000000000000000000000000000000000000000000000000",
+        {"000000000000000000000000000000000000000000000000000000000000000001000000000000000000000000000000000"
+         "00000000000000000000000000000",
          "1d95988d7431ecd670cf7d73f45befc6feffffffffffffffffffffffffffff0f"},
     };
     for (const auto& c : cases) {

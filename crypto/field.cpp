@@ -9,25 +9,28 @@
 const uint8_t kFieldZeroBytes[32] = {0};
 const uint8_t kFieldOneBytes[32] = {1};
 const uint8_t kFieldNineBytes[32] = {9};
-const uint8_t kFieldPrimeBytes[32] = {
-    0xed, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f};
-const uint8_t kFieldPrimeMinus2Bytes[32] = {
-    0xeb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f};
+const uint8_t kFieldPrimeBytes[32] = {0xed, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                      0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                      0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f};
+const uint8_t kFieldPrimeMinus2Bytes[32] = {0xeb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                            0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                            0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f};
 
 static const uint32_t kPrimeLimbs[8] = {0xffffffed, 0xffffffff, 0xffffffff, 0xffffffff,
                                         0xffffffff, 0xffffffff, 0xffffffff, 0x7fffffff};
 
-void FieldFromBytes(FieldElement* out, const uint8_t in[32]) {
+void FieldFromBytes(FieldElement* out, const uint8_t in[32])
+{
     for (int i = 0; i < 8; i++) out->limb[i] = Load32Le(in + 4 * i);
 }
 
-void FieldToBytes(uint8_t out[32], const FieldElement* a) {
+void FieldToBytes(uint8_t out[32], const FieldElement* a)
+{
     for (int i = 0; i < 8; i++) Store32Le(out + 4 * i, a->limb[i]);
 }
 
-void FieldFoldCarry(FieldElement* e, uint64_t carry) {
+void FieldFoldCarry(FieldElement* e, uint64_t carry)
+{
     uint64_t add = carry * 38;
     uint64_t acc = (uint64_t)e->limb[0] + (uint32_t)add;
     e->limb[0] = (uint32_t)acc;
@@ -46,7 +49,8 @@ void FieldFoldCarry(FieldElement* e, uint64_t carry) {
     }
 }
 
-void FieldAdd(FieldElement* out, const FieldElement* a, const FieldElement* b) {
+void FieldAdd(FieldElement* out, const FieldElement* a, const FieldElement* b)
+{
     uint64_t acc = 0;
     for (int i = 0; i < 8; i++) {
         acc = (acc >> 32) + a->limb[i] + b->limb[i];
@@ -56,7 +60,8 @@ void FieldAdd(FieldElement* out, const FieldElement* a, const FieldElement* b) {
 }
 
 // Subtracts borrow * 38 and returns the new borrow out of limb 7.
-static uint32_t SubtractFolded(FieldElement* e, uint32_t borrow) {
+static uint32_t SubtractFolded(FieldElement* e, uint32_t borrow)
+{
     uint64_t acc = (uint64_t)e->limb[0] - (uint64_t)(borrow * 38);
     e->limb[0] = (uint32_t)acc;
     for (int i = 1; i < 8; i++) {
@@ -66,7 +71,8 @@ static uint32_t SubtractFolded(FieldElement* e, uint32_t borrow) {
     return (uint32_t)(acc >> 63);
 }
 
-void FieldSub(FieldElement* out, const FieldElement* a, const FieldElement* b) {
+void FieldSub(FieldElement* out, const FieldElement* a, const FieldElement* b)
+{
     uint64_t acc = 0;
     for (int i = 0; i < 8; i++) {
         acc = (uint64_t)a->limb[i] - b->limb[i] - (uint32_t)(acc >> 63);
@@ -76,7 +82,8 @@ void FieldSub(FieldElement* out, const FieldElement* a, const FieldElement* b) {
     SubtractFolded(out, borrow);
 }
 
-void FieldMul(FieldElement* out, const FieldElement* a, const FieldElement* b) {
+void FieldMul(FieldElement* out, const FieldElement* a, const FieldElement* b)
+{
     uint32_t wide[16] = {0};
     for (int i = 0; i < 8; i++) {
         uint64_t carry = 0;
@@ -95,7 +102,8 @@ void FieldMul(FieldElement* out, const FieldElement* a, const FieldElement* b) {
     FieldFoldCarry(out, acc >> 32);
 }
 
-void FieldMulSmall(FieldElement* out, const FieldElement* a, uint32_t small) {
+void FieldMulSmall(FieldElement* out, const FieldElement* a, uint32_t small)
+{
     uint64_t acc = 0;
     for (int i = 0; i < 8; i++) {
         acc = (acc >> 32) + (uint64_t)a->limb[i] * small;
@@ -104,7 +112,8 @@ void FieldMulSmall(FieldElement* out, const FieldElement* a, uint32_t small) {
     FieldFoldCarry(out, acc >> 32);
 }
 
-void FieldReduce(FieldElement* e) {
+void FieldReduce(FieldElement* e)
+{
     FieldElement t;
     for (int pass = 0; pass < 2; pass++) {
         uint64_t acc = 0;
@@ -118,7 +127,8 @@ void FieldReduce(FieldElement* e) {
     FieldWipe(&t);
 }
 
-void FieldPow(FieldElement* out, const FieldElement* base, const uint8_t exponent[32]) {
+void FieldPow(FieldElement* out, const FieldElement* base, const uint8_t exponent[32])
+{
     FieldElement acc, b = *base;
     FieldFromBytes(&acc, kFieldOneBytes);
     for (int bit = 255; bit >= 0; bit--) {
@@ -130,7 +140,8 @@ void FieldPow(FieldElement* out, const FieldElement* base, const uint8_t exponen
     FieldWipe(&b);
 }
 
-int FieldEqual(const FieldElement* a, const FieldElement* b) {
+int FieldEqual(const FieldElement* a, const FieldElement* b)
+{
     FieldElement x = *a, y = *b;
     FieldReduce(&x);
     FieldReduce(&y);
@@ -139,7 +150,8 @@ int FieldEqual(const FieldElement* a, const FieldElement* b) {
     return 1;
 }
 
-void FieldSwap(FieldElement* a, FieldElement* b, uint32_t bit) {
+void FieldSwap(FieldElement* a, FieldElement* b, uint32_t bit)
+{
     uint32_t mask = 0 - bit;
     for (int i = 0; i < 8; i++) {
         uint32_t t = mask & (a->limb[i] ^ b->limb[i]);
@@ -148,4 +160,7 @@ void FieldSwap(FieldElement* a, FieldElement* b, uint32_t bit) {
     }
 }
 
-void FieldWipe(FieldElement* e) { WipeBytes(e, sizeof *e); }
+void FieldWipe(FieldElement* e)
+{
+    WipeBytes(e, sizeof *e);
+}

@@ -10,41 +10,53 @@ static const uint32_t kQ = 3329;
 static const uint32_t kReciprocal = 1290167;  // floor(2^32 / 3329)
 
 // Subtracts q once when x >= q, for x < 2q.
-static inline uint32_t SubtractQ(uint32_t x) {
+static inline uint32_t SubtractQ(uint32_t x)
+{
     uint32_t t = x - kQ;
     return t + (kQ & (0 - (t >> 31)));
 }
 
 // x mod q for any 32-bit x: the estimated quotient is short by at most one.
-static inline uint16_t Reduce(uint32_t x) {
+static inline uint16_t Reduce(uint32_t x)
+{
     uint32_t quotient = (uint32_t)(((uint64_t)x * kReciprocal) >> 32);
     return (uint16_t)SubtractQ(x - quotient * kQ);
 }
 
 // floor(x / q) for any 32-bit x, without a division instruction.
-static inline uint32_t DivideQ(uint32_t x) {
+static inline uint32_t DivideQ(uint32_t x)
+{
     uint32_t quotient = (uint32_t)(((uint64_t)x * kReciprocal) >> 32);
     uint32_t rest = x - quotient * kQ;
     uint32_t t = rest - kQ;
     return quotient + 1 - (t >> 31);
 }
 
-static inline uint16_t AddModQ(uint32_t a, uint32_t b) { return (uint16_t)SubtractQ(a + b); }
-static inline uint16_t SubModQ(uint32_t a, uint32_t b) { return (uint16_t)SubtractQ(a + kQ - b); }
+static inline uint16_t AddModQ(uint32_t a, uint32_t b)
+{
+    return (uint16_t)SubtractQ(a + b);
+}
+static inline uint16_t SubModQ(uint32_t a, uint32_t b)
+{
+    return (uint16_t)SubtractQ(a + kQ - b);
+}
 
-static uint32_t BitReverse7(uint32_t i) {
+static uint32_t BitReverse7(uint32_t i)
+{
     uint32_t r = 0;
     for (int b = 0; b < 7; b++) r |= ((i >> b) & 1) << (6 - b);
     return r;
 }
 
-static uint32_t PowerOf17(uint32_t e) {
+static uint32_t PowerOf17(uint32_t e)
+{
     uint32_t r = 1;
     for (uint32_t i = 0; i < e; i++) r = Reduce(r * 17);
     return r;
 }
 
-static MlKemTables BuildTables() {
+static MlKemTables BuildTables()
+{
     MlKemTables t;
     for (uint32_t i = 0; i < 128; i++) {
         t.zetas[i] = (uint16_t)PowerOf17(BitReverse7(i));
@@ -53,13 +65,15 @@ static MlKemTables BuildTables() {
     return t;
 }
 
-const MlKemTables& MlKemTablesInit() {
+const MlKemTables& MlKemTablesInit()
+{
     // A function-local static is built exactly once, and other threads wait for it.
     static const MlKemTables tables = BuildTables();
     return tables;
 }
 
-static int ParametersFor(int k, MlKemParameterSet* params) {
+static int ParametersFor(int k, MlKemParameterSet* params)
+{
     if (k < 2 || k > 4) return 0;
     params->k = k;
     params->eta1 = k == 2 ? 3 : 2;
@@ -68,16 +82,24 @@ static int ParametersFor(int k, MlKemParameterSet* params) {
     return 1;
 }
 
-uint32_t MlKemEncapsulationKeySize(int k) { return 384u * (uint32_t)k + 32; }
-uint32_t MlKemDecapsulationKeySize(int k) { return 768u * (uint32_t)k + 96; }
+uint32_t MlKemEncapsulationKeySize(int k)
+{
+    return 384u * (uint32_t)k + 32;
+}
+uint32_t MlKemDecapsulationKeySize(int k)
+{
+    return 768u * (uint32_t)k + 96;
+}
 
-uint32_t MlKemCiphertextSize(int k) {
+uint32_t MlKemCiphertextSize(int k)
+{
     MlKemParameterSet params;
     if (!ParametersFor(k, &params)) return 0;
     return 32u * (uint32_t)(params.du * k + params.dv);
 }
 
-void ByteEncode(const MlKemPolynomial* f, int d, uint8_t* out) {
+void ByteEncode(const MlKemPolynomial* f, int d, uint8_t* out)
+{
     uint32_t acc = 0;
     int bits = 0;
     for (int i = 0; i < 256; i++) {
@@ -91,7 +113,8 @@ void ByteEncode(const MlKemPolynomial* f, int d, uint8_t* out) {
     }
 }
 
-void ByteDecode(const uint8_t* in, int d, MlKemPolynomial* f) {
+void ByteDecode(const uint8_t* in, int d, MlKemPolynomial* f)
+{
     uint32_t acc = 0, mask = (1u << d) - 1;
     int bits = 0;
     for (int i = 0; i < 256; i++) {
@@ -107,16 +130,19 @@ void ByteDecode(const uint8_t* in, int d, MlKemPolynomial* f) {
     }
 }
 
-static void Compress(MlKemPolynomial* f, int d) {
+static void Compress(MlKemPolynomial* f, int d)
+{
     for (int i = 0; i < 256; i++)
         f->c[i] = (uint16_t)(DivideQ(((uint32_t)f->c[i] << d) + 1664) & ((1u << d) - 1));
 }
 
-static void Decompress(MlKemPolynomial* f, int d) {
+static void Decompress(MlKemPolynomial* f, int d)
+{
     for (int i = 0; i < 256; i++) f->c[i] = (uint16_t)(((uint32_t)f->c[i] * kQ + (1u << (d - 1))) >> d);
 }
 
-void Ntt(MlKemPolynomial* f) {
+void Ntt(MlKemPolynomial* f)
+{
     const MlKemTables& tables = MlKemTablesInit();
     int i = 1;
     for (int len = 128; len >= 2; len /= 2) {
@@ -131,7 +157,8 @@ void Ntt(MlKemPolynomial* f) {
     }
 }
 
-void NttInverse(MlKemPolynomial* f) {
+void NttInverse(MlKemPolynomial* f)
+{
     const MlKemTables& tables = MlKemTablesInit();
     int i = 127;
     for (int len = 2; len <= 128; len *= 2) {
@@ -147,7 +174,8 @@ void NttInverse(MlKemPolynomial* f) {
     for (int j = 0; j < 256; j++) f->c[j] = Reduce((uint32_t)f->c[j] * 3303);
 }
 
-void MultiplyNttsAccumulate(MlKemPolynomial* accumulator, const MlKemPolynomial* f, const MlKemPolynomial* g) {
+void MultiplyNttsAccumulate(MlKemPolynomial* accumulator, const MlKemPolynomial* f, const MlKemPolynomial* g)
+{
     const MlKemTables& tables = MlKemTablesInit();
     for (int i = 0; i < 128; i++) {
         uint32_t a0 = f->c[2 * i], a1 = f->c[2 * i + 1];
@@ -159,15 +187,18 @@ void MultiplyNttsAccumulate(MlKemPolynomial* accumulator, const MlKemPolynomial*
     }
 }
 
-static void PolynomialAdd(MlKemPolynomial* f, const MlKemPolynomial* g) {
+static void PolynomialAdd(MlKemPolynomial* f, const MlKemPolynomial* g)
+{
     for (int i = 0; i < 256; i++) f->c[i] = AddModQ(f->c[i], g->c[i]);
 }
 
-static void PolynomialZero(MlKemPolynomial* f) {
+static void PolynomialZero(MlKemPolynomial* f)
+{
     for (int i = 0; i < 256; i++) f->c[i] = 0;
 }
 
-void SampleNtt(const uint8_t rho[32], uint8_t byte32, uint8_t byte33, MlKemPolynomial* out) {
+void SampleNtt(const uint8_t rho[32], uint8_t byte32, uint8_t byte33, MlKemPolynomial* out)
+{
     KeccakSponge xof;
     uint8_t suffix[2] = {byte32, byte33};
     KeccakInit(&xof, 168, 0x1F);
@@ -185,7 +216,8 @@ void SampleNtt(const uint8_t rho[32], uint8_t byte32, uint8_t byte33, MlKemPolyn
     }
 }
 
-void SamplePolyCbd(const uint8_t seed[32], uint8_t n, int eta, MlKemPolynomial* out) {
+void SamplePolyCbd(const uint8_t seed[32], uint8_t n, int eta, MlKemPolynomial* out)
+{
     uint8_t input[33], b[192];
     for (int i = 0; i < 32; i++) input[i] = seed[i];
     input[32] = n;
@@ -202,7 +234,8 @@ void SamplePolyCbd(const uint8_t seed[32], uint8_t n, int eta, MlKemPolynomial* 
 }
 
 void KPkeKeyGen(const MlKemParameterSet* params, const uint8_t d[32], uint8_t* encapsulationKey,
-                uint8_t* decapsulationKeyPke) {
+                uint8_t* decapsulationKeyPke)
+{
     const int k = params->k;
     uint8_t input[33], rhoSigma[64];
     for (int i = 0; i < 32; i++) input[i] = d[i];
@@ -230,7 +263,8 @@ void KPkeKeyGen(const MlKemParameterSet* params, const uint8_t d[32], uint8_t* e
 }
 
 void KPkeEncrypt(const MlKemParameterSet* params, const uint8_t* encapsulationKey, const uint8_t m[32],
-                 const uint8_t r[32], uint8_t* ciphertext) {
+                 const uint8_t r[32], uint8_t* ciphertext)
+{
     const int k = params->k;
     const uint8_t* rho = encapsulationKey + 384 * k;
     MlKemPolynomial y[4], sum, a, noise;
@@ -266,7 +300,8 @@ void KPkeEncrypt(const MlKemParameterSet* params, const uint8_t* encapsulationKe
     ByteEncode(&sum, params->dv, ciphertext + 32 * params->du * k);
 }
 
-int MlKemCheckEncapsulationKey(int k, const uint8_t* encapsulationKey) {
+int MlKemCheckEncapsulationKey(int k, const uint8_t* encapsulationKey)
+{
     MlKemParameterSet params;
     if (!ParametersFor(k, &params)) return 0;
     MlKemPolynomial f;
@@ -280,7 +315,8 @@ int MlKemCheckEncapsulationKey(int k, const uint8_t* encapsulationKey) {
     return 1;
 }
 
-int MlKemCheckDecapsulationKey(int k, const uint8_t* decapsulationKey) {
+int MlKemCheckDecapsulationKey(int k, const uint8_t* decapsulationKey)
+{
     MlKemParameterSet params;
     if (!ParametersFor(k, &params)) return 0;
     uint8_t hash[32];
@@ -292,7 +328,8 @@ int MlKemCheckDecapsulationKey(int k, const uint8_t* decapsulationKey) {
 }
 
 int MlKemKeyGen(int k, const uint8_t d[32], const uint8_t z[32], uint8_t* encapsulationKey,
-                uint8_t* decapsulationKey) {
+                uint8_t* decapsulationKey)
+{
     MlKemParameterSet params;
     if (!ParametersFor(k, &params)) return 0;
     MlKemTablesInit();
@@ -306,7 +343,8 @@ int MlKemKeyGen(int k, const uint8_t d[32], const uint8_t z[32], uint8_t* encaps
 }
 
 int MlKemEncaps(int k, const uint8_t* encapsulationKey, const uint8_t m[32], uint8_t* ciphertext,
-                uint8_t sharedSecret[32]) {
+                uint8_t sharedSecret[32])
+{
     MlKemParameterSet params;
     if (!ParametersFor(k, &params)) return 0;
     if (!MlKemCheckEncapsulationKey(k, encapsulationKey)) return 0;
@@ -320,7 +358,8 @@ int MlKemEncaps(int k, const uint8_t* encapsulationKey, const uint8_t m[32], uin
     return 1;
 }
 
-int MlKemDecaps(int k, const uint8_t* decapsulationKey, const uint8_t* ciphertext, uint8_t sharedSecret[32]) {
+int MlKemDecaps(int k, const uint8_t* decapsulationKey, const uint8_t* ciphertext, uint8_t sharedSecret[32])
+{
     MlKemParameterSet params;
     if (!ParametersFor(k, &params)) return 0;
     MlKemTablesInit();

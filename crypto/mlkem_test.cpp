@@ -52,7 +52,8 @@ std::string Sha3(const std::vector<uint8_t>& data)
     return ToHex(digest, 32);
 }
 
-std::vector<uint8_t> Rejection(const std::vector<uint8_t>& decapsulationKey, const std::vector<uint8_t>& ciphertext)
+std::vector<uint8_t> Rejection(const std::vector<uint8_t>& decapsulationKey,
+                               const std::vector<uint8_t>& ciphertext)
 {
     std::vector<uint8_t> input(decapsulationKey.end() - 32, decapsulationKey.end());
     input.insert(input.end(), ciphertext.begin(), ciphertext.end());
@@ -67,7 +68,8 @@ struct Keys {
 
 Keys Generate(int k, const uint8_t* d, const uint8_t* z)
 {
-    Keys keys{std::vector<uint8_t>(MlKemEncapsulationKeySize(k)), std::vector<uint8_t>(MlKemDecapsulationKeySize(k))};
+    Keys keys{std::vector<uint8_t>(MlKemEncapsulationKeySize(k)),
+              std::vector<uint8_t>(MlKemDecapsulationKeySize(k))};
     EXPECT_EQ(MlKemKeyGen(k, d, z, keys.encapsulationKey.data(), keys.decapsulationKey.data()), 1);
     return keys;
 }
@@ -77,7 +79,11 @@ TEST(MlKem, SizeTable)
     struct {
         int k;
         uint32_t ek, dk, ct;
-    } sizes[] = {{2, 800, 1632, 768}, {3, 1184, 2400, 1088}, {4, 1568, 3168, 1568}, {1, 416, 864, 0}, {5, 1952, 3936, 0}};
+    } sizes[] = {{2, 800, 1632, 768},
+                 {3, 1184, 2400, 1088},
+                 {4, 1568, 3168, 1568},
+                 {1, 416, 864, 0},
+                 {5, 1952, 3936, 0}};
     for (const auto& s : sizes) {
         EXPECT_EQ(MlKemEncapsulationKeySize(s.k), s.ek) << s.k;
         EXPECT_EQ(MlKemDecapsulationKeySize(s.k), s.dk) << s.k;

@@ -18,20 +18,17 @@
 const Ed25519Vector kEd25519Vectors[4] = {
     {"Ed25519, message vide : cle publique, signature, verification (RFC 8032, 7.1, essai 1)",
      "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
-     "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a",
-     "",
+     "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
      "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46b"
      "d25bf5f0595bbe24655141438e7a100b"},
     {"Ed25519, message de 1 octet : cle publique, signature, verification (RFC 8032, 7.1, essai 2)",
      "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
-     "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c",
-     "72",
+     "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
      "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c"
      "387b2eaeb4302aeeb00d291612bb0c00"},
     {"Ed25519, message de 2 octets : cle publique, signature, verification (RFC 8032, 7.1, essai 3)",
      "c5aa8df43f9f837bedb7442f31dcb7b166d38535076f094b85ce3a2e0b4458f7",
-     "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025",
-     "af82",
+     "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
      "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc659"
      "4a7c15e9716ed28dc027beceea1ec40a"},
     {"Ed25519, message de 1023 octets : cle publique, signature, verification (RFC 8032, 7.1, essai 1024)",
@@ -79,8 +76,8 @@ const HkdfVector kHkdfVectors[3] = {
      "b11e398dc80327a1c8e7f78c596a49344f012eda2d4efad8a050cc4c19afa97c59045a99cac7827271cb41c65e590e09"
      "da3275600c2f09b8367793a9aca3db71cc30c58179ec3e87c14c01d5c1f3434f1d87",
      82},
-    {"HKDF-SHA-256, cas 3 : sans sel ni info (RFC 5869, A.3)", "0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b", "",
-     "", "19ef24a32c717b167f33a91d6f648bdf96596776afdb6377ac434c1c293ccb04",
+    {"HKDF-SHA-256, cas 3 : sans sel ni info (RFC 5869, A.3)", "0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b",
+     "", "", "19ef24a32c717b167f33a91d6f648bdf96596776afdb6377ac434c1c293ccb04",
      "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8", 42},
 };
 
@@ -93,13 +90,15 @@ static uint8_t gPlaintext[1280];
 static uint8_t gCiphertext[1280];
 static uint8_t gThroughput[4096];
 
-static int HexDigit(char c) {
+static int HexDigit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-uint32_t HexToBytes(uint8_t* output, const char* text) {
+uint32_t HexToBytes(uint8_t* output, const char* text)
+{
     uint32_t count = 0;
     while (text[0] && text[1]) {
         int high = HexDigit(text[0]), low = HexDigit(text[1]);
@@ -110,7 +109,8 @@ uint32_t HexToBytes(uint8_t* output, const char* text) {
     return count;
 }
 
-static int Same(const uint8_t* a, const char* hex) {
+static int Same(const uint8_t* a, const char* hex)
+{
     uint8_t expected[128];
     uint32_t n = HexToBytes(expected, hex);
     for (uint32_t i = 0; i < n; i++)
@@ -119,9 +119,13 @@ static int Same(const uint8_t* a, const char* hex) {
 }
 
 // Adds 1 to the count when the condition fails.
-static void Check(int* failures, int ok) { *failures += ok ? 0 : 1; }
+static void Check(int* failures, int ok)
+{
+    *failures += ok ? 0 : 1;
+}
 
-static void CheckX25519(int* failures) {
+static void CheckX25519(int* failures)
+{
     static const char* const kSingleStep[2][3] = {
         {"a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4",
          "e6db6867583030db3594c1a424b15f7c726624ec26b3353b10a903a6d0ab1c4c",
@@ -145,7 +149,8 @@ static void CheckX25519(int* failures) {
             u[i] = k[i];
             k[i] = out[i];
         }
-        if (step == 1) Check(failures, Same(k, "422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079"));
+        if (step == 1)
+            Check(failures, Same(k, "422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079"));
     }
     Check(failures, Same(k, "684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51"));
 
@@ -176,10 +181,12 @@ static void CheckX25519(int* failures) {
     X25519DerivePublicKey(bobPublic, bob);
     X25519(shared1, alice, bobPublic);
     X25519(shared2, bob, alicePublic);
-    Check(failures, ConstantTimeEqual(shared1, shared2, 32) && !ConstantTimeEqual(alicePublic, bobPublic, 32));
+    Check(failures,
+          ConstantTimeEqual(shared1, shared2, 32) && !ConstantTimeEqual(alicePublic, bobPublic, 32));
 }
 
-static void CheckEd25519(int* failures) {
+static void CheckEd25519(int* failures)
+{
     uint8_t seed[32], publicKey[32], expectedKey[32], signature[64], expectedSignature[64];
     uint32_t length = 0;
     for (const Ed25519Vector& row : kEd25519Vectors) {
@@ -220,7 +227,8 @@ static void CheckEd25519(int* failures) {
     Check(failures, Ed25519Sign(signature, seed, nullptr, 5) == 0);
 }
 
-static void CheckHmac(int* failures) {
+static void CheckHmac(int* failures)
+{
     uint8_t key[131], tag[32], copy[32];
     for (int i = 0; i < 20; i++) key[i] = 0x0b;
     HmacSha256(key, 20, (const uint8_t*)"Hi There", 8, tag);
@@ -238,7 +246,8 @@ static void CheckHmac(int* failures) {
     Check(failures, ConstantTimeEqual(tag, copy, 31) == 1);
 }
 
-static void CheckHkdf(int* failures) {
+static void CheckHkdf(int* failures)
+{
     uint8_t inputKey[80], prk[32], expectedPrk[32];
     for (const HkdfVector& row : kHkdfVectors) {
         uint32_t inputLength = HexToBytes(inputKey, row.inputKey);
@@ -261,7 +270,8 @@ static void CheckHkdf(int* failures) {
     Check(failures, gOutput1[0] == 0x55);
 }
 
-int CryptoSelfTest(void) {
+int CryptoSelfTest(void)
+{
     int failures = 0;
     CheckX25519(&failures);
     CheckEd25519(&failures);
@@ -270,14 +280,16 @@ int CryptoSelfTest(void) {
     return failures;
 }
 
-int AeadSelfTest(void) {
+int AeadSelfTest(void)
+{
     int failures = 0;
     uint8_t key[32], nonce[12], block[64], tag[16];
     for (int i = 0; i < 32; i++) key[i] = (uint8_t)i;
     HexToBytes(nonce, "000000090000004a00000000");
     ChaCha20Block(key, 1, nonce, block);
-    Check(&failures, Same(block, "10f1e7e4d13b5915500fdd1fa32071c4c7d1f4c733c068030422aa9ac3d46c4e"
-                                 "d2826446079faa0914c2d705d98b02a2b5129cd1de164eb9cbd083e8a2503c4e"));
+    Check(&failures, Same(block,
+                          "10f1e7e4d13b5915500fdd1fa32071c4c7d1f4c733c068030422aa9ac3d46c4e"
+                          "d2826446079faa0914c2d705d98b02a2b5129cd1de164eb9cbd083e8a2503c4e"));
 
     uint8_t oneTimeKey[32];
     HexToBytes(oneTimeKey, "85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b");
@@ -301,13 +313,16 @@ int AeadSelfTest(void) {
     int opened = ChaCha20Poly1305Open(aeadKey, aeadNonce, aad, 12, gCiphertext, 114, tag, gPlaintext);
     Check(&failures, opened == 1 && ConstantTimeEqual(gPlaintext, (const uint8_t*)kSunscreen, 114));
     gCiphertext[40] ^= 0x01;
-    Check(&failures, ChaCha20Poly1305Open(aeadKey, aeadNonce, aad, 12, gCiphertext, 114, tag, gPlaintext) == 0);
+    Check(&failures,
+          ChaCha20Poly1305Open(aeadKey, aeadNonce, aad, 12, gCiphertext, 114, tag, gPlaintext) == 0);
     gCiphertext[40] ^= 0x01;
     aad[3] ^= 0x80;
-    Check(&failures, ChaCha20Poly1305Open(aeadKey, aeadNonce, aad, 12, gCiphertext, 114, tag, gPlaintext) == 0);
+    Check(&failures,
+          ChaCha20Poly1305Open(aeadKey, aeadNonce, aad, 12, gCiphertext, 114, tag, gPlaintext) == 0);
     aad[3] ^= 0x80;
     tag[15] ^= 0x02;
-    Check(&failures, ChaCha20Poly1305Open(aeadKey, aeadNonce, aad, 12, gCiphertext, 114, tag, gPlaintext) == 0);
+    Check(&failures,
+          ChaCha20Poly1305Open(aeadKey, aeadNonce, aad, 12, gCiphertext, 114, tag, gPlaintext) == 0);
     tag[15] ^= 0x02;
 
     for (int i = 0; i < 1280; i++) gPlaintext[i] = (uint8_t)i;
@@ -322,7 +337,8 @@ int AeadSelfTest(void) {
     return failures;
 }
 
-uint64_t TickMicroseconds(void) {
+uint64_t TickMicroseconds(void)
+{
 #ifdef _WIN32
     return (uint64_t)GetTickCount() * 1000;
 #else
@@ -333,13 +349,15 @@ uint64_t TickMicroseconds(void) {
 #endif
 }
 
-uint64_t TickElapsedMicroseconds(uint64_t start, uint64_t end) {
+uint64_t TickElapsedMicroseconds(uint64_t start, uint64_t end)
+{
     // The tick count is 32 bits and wraps after 49.7 days: subtract the ticks, then scale.
     uint32_t ticks = (uint32_t)(end / 1000) - (uint32_t)(start / 1000);
     return (uint64_t)ticks * 1000;
 }
 
-uint64_t AeadThroughput(void) {
+uint64_t AeadThroughput(void)
+{
     static const uint8_t kKey[32] = {0x51, 0x55, 0x49, 0x4c, 0x4f, 0x52, 0x20, 0x4f, 0x53, 0x20, 0x64,
                                      0x65, 0x62, 0x69, 0x74, 0x20, 0x63, 0x68, 0x69, 0x66, 0x66, 0x72,
                                      0x65, 0x6d, 0x65, 0x6e, 0x74, 0x20, 0x20, 0x20, 0x20, 0x21};

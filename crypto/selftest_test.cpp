@@ -45,12 +45,10 @@ TEST(SelfTest, HexToBytesCountsWholePairs)
         uint32_t count;
         uint8_t first;
     } cases[] = {
-        {"abc", 1, 0xab},     // a lone last digit is dropped
-        {"", 0, 0x00},
-        {"00ff7a", 3, 0x00},
-        {"0f", 1, 0x0f},
-        {"AB", 0, 0x00},      // upper case is not a digit here
-        {"12zz34", 1, 0x12},  // stops at the first non-digit
+        {"abc", 1, 0xab},  // a lone last digit is dropped
+        {"", 0, 0x00},       {"00ff7a", 3, 0x00},
+        {"0f", 1, 0x0f},     {"AB", 0, 0x00},  // upper case is not a digit here
+        {"12zz34", 1, 0x12},                   // stops at the first non-digit
     };
     for (const auto& c : cases) {
         uint8_t out[8] = {0};

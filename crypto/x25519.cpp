@@ -8,7 +8,8 @@
 
 static const uint32_t kA24 = 121665;
 
-__attribute__((noinline)) int X25519Ladder(uint8_t out[32], const uint8_t scalar[32], const uint8_t u[32]) {
+__attribute__((noinline)) int X25519Ladder(uint8_t out[32], const uint8_t scalar[32], const uint8_t u[32])
+{
     uint8_t k[32], uCopy[32];
     for (int i = 0; i < 32; i++) {
         k[i] = scalar[i];
@@ -71,13 +72,15 @@ __attribute__((noinline)) int X25519Ladder(uint8_t out[32], const uint8_t scalar
     return result;
 }
 
-int X25519(uint8_t out[32], const uint8_t scalar[32], const uint8_t peerU[32]) {
+int X25519(uint8_t out[32], const uint8_t scalar[32], const uint8_t peerU[32])
+{
     int result = X25519Ladder(out, scalar, peerU);
     WipeStack4096();
     return result;
 }
 
-int X25519DerivePublicKey(uint8_t publicKey[32], const uint8_t secret[32]) {
+int X25519DerivePublicKey(uint8_t publicKey[32], const uint8_t secret[32])
+{
     int result = X25519Ladder(publicKey, secret, kFieldNineBytes);
     WipeStack4096();
     return result;
