@@ -113,7 +113,7 @@ TEST(Poly1305, PublishedTags)
          Bytes("Cryptographic Forum Research Group"), "a8061dc1305136c6c22b8baf0c0127a9"},
         {"A.3 #1", Repeat(0, 32), Repeat(0, 64), "00000000000000000000000000000000"},
         // With r = 0 the tag is s whatever the message.
-        {"A.3 #2", Hex("00000000000000000000000000000000 36e5f6b5c5e06070f0efca96227a863e"), Bytes(Sunscreen),
+        {"A.3 #2 key, other text", Hex("00000000000000000000000000000000 36e5f6b5c5e06070f0efca96227a863e"), Bytes(Sunscreen),
          "36e5f6b5c5e06070f0efca96227a863e"},
         {"A.3 #4", Hex("1c9240a5eb55d38af333888604f6b5f0473917c1402b80099dca5cbc207075c0"),
          Bytes("'Twas brillig, and the slithy toves\nDid gyre and gimble in the wabe:\nAll mimsy were the "
