@@ -205,11 +205,13 @@ TEST(Ed25519, RandomSeedSignsAndVerifies)
     EXPECT_EQ(Ed25519Verify(publicKey, message, 200, signature), 0);
 }
 
-TEST(Ed25519, StackBelowSigningIsWiped)
+TEST(Ed25519, StackBelowSigningAndKeyDerivationIsWiped)
 {
     Row row = Load(kEd25519Vectors[2]);
-    uint8_t signature[64];
+    uint8_t signature[64], publicKey[32];
     Ed25519Sign(signature, row.seed.data(), row.message.data(), 2);
+    EXPECT_EQ(NonZeroStackBytesBelow(256, 4096), 0u);
+    Ed25519DerivePublicKey(publicKey, row.seed.data());
     EXPECT_EQ(NonZeroStackBytesBelow(256, 4096), 0u);
 }
 

@@ -31,12 +31,16 @@ void FieldToBytes(uint8_t out[32], const FieldElement* a)
 
 void FieldFoldCarry(FieldElement* e, uint64_t carry)
 {
-    uint64_t add = carry * 38;
-    uint64_t acc = (uint64_t)e->limb[0] + (uint32_t)add;
+    // carry * 38 needs up to 70 bits: its low and high 32-bit halves are scaled apart.
+    uint64_t low = (uint64_t)(uint32_t)carry * 38;
+    uint64_t high = (carry >> 32) * 38;
+    uint64_t acc = (uint64_t)e->limb[0] + (uint32_t)low;
     e->limb[0] = (uint32_t)acc;
-    acc = (acc >> 32) + e->limb[1] + (add >> 32);
+    acc = (acc >> 32) + e->limb[1] + (low >> 32) + (uint32_t)high;
     e->limb[1] = (uint32_t)acc;
-    for (int i = 2; i < 8; i++) {
+    acc = (acc >> 32) + e->limb[2] + (high >> 32);
+    e->limb[2] = (uint32_t)acc;
+    for (int i = 3; i < 8; i++) {
         acc = (acc >> 32) + e->limb[i];
         e->limb[i] = (uint32_t)acc;
     }

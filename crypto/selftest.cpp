@@ -331,9 +331,10 @@ int AeadSelfTest(void)
     opened = ChaCha20Poly1305Open(key, nonce, nullptr, 0, gCiphertext, 1280, tag, gCiphertext);
     Check(&failures, opened == 1 && gCiphertext[1279] == 0xFF);
 
+    gCiphertext[0] = 0x5A;
     ChaCha20Xor(key, nonce, nullptr, gCiphertext, 0);
     ChaCha20Poly1305Tag(key, nonce, (const uint8_t*)"abc", 3, gCiphertext, 0, tag);
-    Check(&failures, Same(tag, "5637f2006d96b5af24013cfebdb67b19"));
+    Check(&failures, gCiphertext[0] == 0x5A && Same(tag, "5637f2006d96b5af24013cfebdb67b19"));
     return failures;
 }
 

@@ -107,6 +107,23 @@ TEST(Field, ReduceBringsEveryValueBelowP)
     for (const auto& c : cases) EXPECT_EQ(Canonical(Element(c.in)), c.out) << c.in;
 }
 
+TEST(Field, FoldCarryTakesCarriesUpTo64Bits)
+{
+    // value + carry * 2^256 modulo p, for the largest value and carries of 17 and 64 bits.
+    struct {
+        uint64_t carry;
+        const char* expected;
+    } cases[] = {
+        {(uint64_t)1 << 17, "25004c0000000000000000000000000000000000000000000000000000000000"},
+        {~(uint64_t)0, "ffffffffffffffff250000000000000000000000000000000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        FieldElement e = Element("ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff");
+        FieldFoldCarry(&e, c.carry);
+        EXPECT_EQ(Canonical(e), c.expected);
+    }
+}
+
 TEST(Field, InverseTimesValueIsOne)
 {
     FieldElement a = Element(FieldCases[4].a), inverse, product;
@@ -245,14 +262,15 @@ TEST(X25519, FreshKeyPairsAgree)
     EXPECT_NE(ToHex(a.publicKey, 32), ToHex(b.publicKey, 32));
 }
 
-TEST(X25519, StackBelowTheCallIsWiped)
+TEST(X25519, StackBelowBothEntryPointsIsWiped)
 {
     std::vector<uint8_t> k = Hex("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4");
     std::vector<uint8_t> u = Hex("e6db6867583030db3594c1a424b15f7c726624ec26b3353b10a903a6d0ab1c4c");
     uint8_t out[32];
     X25519(out, k.data(), u.data());
-    uint32_t left = NonZeroStackBytesBelow(256, 4096);
-    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(NonZeroStackBytesBelow(256, 4096), 0u);
+    X25519DerivePublicKey(out, k.data());
+    EXPECT_EQ(NonZeroStackBytesBelow(256, 4096), 0u);
 }
 
 }  // namespace
