@@ -1,4 +1,6 @@
 // POSIX files for the native builds: UTF-16 paths are handed to the system as UTF-8.
+// 64-bit offsets and inode numbers on 32-bit builds too.
+#define _FILE_OFFSET_BITS 64
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
