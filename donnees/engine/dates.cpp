@@ -33,7 +33,10 @@ double DateSerial(int year, int month, int day, int hour, int minute, int second
     int64_t days = DaysFromCivil(year, month, day) - EpochDays;
     double fraction =
             (static_cast<double>(hour) * 3600.0 + static_cast<double>(minute) * 60.0 + second) / 86400.0;
-    return days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
+    // Stored as a double: on 32-bit x87 builds a register would keep extra precision and the
+    // same date would not compare equal to itself once stored.
+    volatile double serial = days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
+    return serial;
 }
 
 void DateFromSerial(double serial, int* year, int* month, int* day, int* hour, int* minute,
