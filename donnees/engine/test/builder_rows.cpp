@@ -1,6 +1,8 @@
 // Test-only helpers for rows and long values over JetFileBuilder.
 #include "builder_rows.h"
 
+#include <cstring>
+
 #include "database.h"
 #include "long_value.h"
 
@@ -19,7 +21,8 @@ std::vector<uint8_t> LongValueReference(uint32_t word0, uint32_t rowId) {
 
 std::vector<uint8_t> InlineLongValue(const std::vector<uint8_t>& data) {
     std::vector<uint8_t> r = LongValueReference((uint32_t)data.size() | LongValueInline, 0);
-    r.insert(r.end(), data.begin(), data.end());
+    r.resize(12 + data.size());
+    if (!data.empty()) memcpy(r.data() + 12, data.data(), data.size());
     return r;
 }
 
@@ -35,9 +38,9 @@ uint32_t AddLongValueChain(JetFileBuilder& builder, const std::vector<uint8_t>& 
     for (size_t piece = pieces; piece-- > 0;) {
         size_t start = piece * linkData;
         size_t size = std::min(linkData, data.size() - start);
-        std::vector<uint8_t> link(4, 0);
+        std::vector<uint8_t> link(4 + size, 0);
         Put32(link.data(), next);
-        link.insert(link.end(), data.begin() + (long)start, data.begin() + (long)(start + size));
+        if (size) memcpy(link.data() + 4, data.data() + start, size);
         next = AddLongValueRow(builder, link);
     }
     return next;
