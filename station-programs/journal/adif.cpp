@@ -1,0 +1,256 @@
+// journal.adi: the ADIF 3.1.4 writer and the reader shared by the start-up and the import.
+#include "journal.h"
+
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "commun.h"
+
+namespace {
+
+const int TagMax = 64;       // bytes from "<" to its ">"
+const int NomTagMax = 39;
+
+struct ChampAdif {
+  const char *nom;
+  size_t decalage;
+  int garde;                 // bytes kept at most
+  char casse;                // 'U' upper, 'L' lower, 0 as is
+  bool locator;
+};
+
+#define CHAMP(membre) offsetof(ContactJournal, membre)
+const ChampAdif ChampsAdif[] = {
+  {"CALL", CHAMP(indicatif), 13, 'U', false},
+  {"QSO_DATE", CHAMP(date), 8, 0, false},
+  {"TIME_ON", CHAMP(heure), 6, 0, false},
+  {"BAND", CHAMP(bande), 7, 'L', false},
+  {"FREQ", CHAMP(frequence), 13, 0, false},
+  {"MODE", CHAMP(mode), 9, 'U', false},
+  {"RST_SENT", CHAMP(rstEnvoye), 7, 0, false},
+  {"RST_RCVD", CHAMP(rstRecu), 7, 0, false},
+  {"NAME", CHAMP(nom), 31, 0, false},
+  {"QTH", CHAMP(qth), 31, 0, false},
+  {"GRIDSQUARE", CHAMP(locator), 6, 0, true},
+  {"COMMENT", CHAMP(commentaire), 63, 0, false},
+  {"STATION_CALLSIGN", CHAMP(indicatifStation), 13, 'U', false},
+  {"MY_GRIDSQUARE", CHAMP(locatorStation), 6, 0, true},
+};
+#undef CHAMP
+
+char *Champ(ContactJournal *c, size_t decalage) { return (char *)c + decalage; }
+const char *Champ(const ContactJournal *c, size_t decalage) { return (const char *)c + decalage; }
+
+char Majuscule(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+
+void Casse(char *t, char casse) {
+  for (; *t; t++) {
+    if (casse == 'U' && *t >= 'a' && *t <= 'z') *t = (char)(*t - 'a' + 'A');
+    if (casse == 'L' && *t >= 'A' && *t <= 'Z') *t = (char)(*t - 'A' + 'a');
+  }
+}
+
+int EgalSansCasse(const char *a, const char *b) {
+  while (*a && *b && Majuscule(*a) == Majuscule(*b)) a++, b++;
+  return *a == 0 && *b == 0;
+}
+
+int Ecrire(const SortieTexte *sortie, const char *texte) {
+  return sortie->ecrire(sortie->contexte, texte, (int)strlen(texte));
+}
+
+int EcrireChamp(const SortieTexte *sortie, const char *nom, const char *valeur) {
+  if (valeur[0] == 0) return 1;
+  char ligne[160];
+  snprintf(ligne, sizeof ligne, Traduire("<%s:%d>%s "), nom, (int)strlen(valeur), valeur);
+  return Ecrire(sortie, ligne);
+}
+
+int ChiffresExacts(const char *t, size_t n) {
+  if (strlen(t) != n) return 0;
+  for (size_t i = 0; i < n; i++)
+    if (t[i] < '0' || t[i] > '9') return 0;
+  return 1;
+}
+
+int DateValide(const char *d) {
+  if (!ChiffresExacts(d, 8)) return 0;
+  int mois = (d[4] - '0') * 10 + (d[5] - '0');
+  int jour = (d[6] - '0') * 10 + (d[7] - '0');
+  return mois >= 1 && mois <= 12 && jour >= 1 && jour <= 31;
+}
+
+// Decimal after the ":" of a tag: blanks, a sign, digits; saturates far above any file size.
+long long LongueurTag(const char *p, const char *fin) {
+  while (p < fin && (*p == ' ' || *p == '\t')) p++;
+  int negatif = 0;
+  if (p < fin && (*p == '+' || *p == '-')) negatif = *p++ == '-';
+  long long n = 0;
+  while (p < fin && *p >= '0' && *p <= '9') {
+    if (n < (1LL << 40)) n = n * 10 + (*p - '0');
+    p++;
+  }
+  return negatif ? -n : n;
+}
+
+const char *ChercherSansCasse(const char *texte, const char *fin, const char *motif) {
+  size_t n = strlen(motif);
+  for (const char *p = texte; p + n <= fin; p++) {
+    size_t i = 0;
+    while (i < n && Majuscule(p[i]) == motif[i]) i++;
+    if (i == n) return p;
+  }
+  return nullptr;
+}
+
+// Ends a record: derives the band, normalises mode, time and frequency, then keeps or refuses it.
+void FinirEnregistrement(Journal *journal, ContactJournal *c, const char *sousMode, int avant, int doublons,
+                         int *ajoutes, int *ignores) {
+  if (c->bande[0] == 0 && c->frequence[0] != 0) {
+    int b = BandeDeKhz(strtod(c->frequence, nullptr) * 1000.0);
+    if (b >= 0) snprintf(c->bande, sizeof c->bande, "%s", BandesJournal[b].nom);
+  }
+  if (EgalSansCasse(sousMode, "FT4")) snprintf(c->mode, sizeof c->mode, "FT4");
+  if (strcmp(c->mode, "USB") == 0 || strcmp(c->mode, "LSB") == 0) snprintf(c->mode, sizeof c->mode, "SSB");
+  if (strlen(c->heure) == 4) strcat(c->heure, "00");
+  if (c->frequence[0] != 0) {
+    double mhz = 0;
+    char texte[FormatMhzTaille];
+    if (LireDecimal(c->frequence, &mhz) && mhz > 0 && mhz < 250000 && FormatMhz(texte, mhz) > 0 &&
+        strlen(texte) < sizeof c->frequence)
+      memcpy(c->frequence, texte, strlen(texte) + 1);
+    else
+      c->frequence[0] = 0;
+  }
+  if (c->indicatif[0] == 0 || !DateValide(c->date) || !ChiffresExacts(c->heure, 6) ||
+      journal->nombre >= JournalCapacite || (doublons && DoublonImport(journal, avant, c))) {
+    (*ignores)++;
+    return;
+  }
+  AjouterContact(journal, c);
+  (*ajoutes)++;
+}
+
+struct Adif {
+  const Journal *journal;
+  const HeureUtc *maintenant;
+};
+
+int ProduireAdif(void *contexte, const SortieTexte *sortie) {
+  const Adif *a = (const Adif *)contexte;
+  return EcrireAdifSur(a->journal, a->maintenant, sortie);
+}
+
+}  // namespace
+
+int EcrireAdifSur(const Journal *journal, const HeureUtc *m, const SortieTexte *sortie) {
+  char entete[256];
+  snprintf(entete, sizeof entete,
+           Traduire("Vezezar uz idavor QUILOR OS\n<ADIF_VER:5>3.1.4 <CREATED_TIMESTAMP:15>%04d%02d%02d "
+                    "%02d%02d%02d <PROGRAMID:7>journal <PROGRAMVERSION:3>1.0 <EOH>\n"),
+           m->annee, m->mois, m->jour, m->heure, m->minute, m->seconde);
+  if (!Ecrire(sortie, entete)) return 0;
+  for (int i = 0; i < journal->nombre; i++) {
+    const ContactJournal *c = &journal->contacts[i];
+    for (const ChampAdif &champ : ChampsAdif) {
+      const char *valeur = Champ(c, champ.decalage);
+      int ok;
+      if (strcmp(champ.nom, "MODE") == 0 && strcmp(valeur, "FT4") == 0)
+        ok = EcrireChamp(sortie, "MODE", "MFSK") && EcrireChamp(sortie, "SUBMODE", "FT4");
+      else
+        ok = EcrireChamp(sortie, champ.nom, valeur);
+      if (!ok) return 0;
+    }
+    if (!Ecrire(sortie, "<EOR>\n")) return 0;
+  }
+  return 1;
+}
+
+int EcrireAdif(const Journal *journal, const HeureUtc *maintenant, const char *fichier) {
+  Adif a = {journal, maintenant};
+  return EcrireFichierSur(fichier, ProduireAdif, &a);
+}
+
+int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublons, int *ignores) {
+  *ignores = 0;
+  if (longueur <= 0) return 0;
+  const char *fin = texte + longueur;
+  const char *p = texte;
+  if (*p != '<') {
+    const char *eoh = ChercherSansCasse(texte, fin, "<EOH>");
+    if (!eoh) return 0;
+    p = eoh + 5;
+  }
+  const int avant = journal->nombre;
+  int ajoutes = 0;
+  ContactJournal c;
+  char sousMode[12];
+  memset(&c, 0, sizeof c);
+  sousMode[0] = 0;
+  while (p < fin) {
+    const char *lt = (const char *)memchr(p, '<', (size_t)(fin - p));
+    if (!lt) break;
+    const char *limite = lt + 1 + TagMax < fin ? lt + 1 + TagMax : fin;
+    const char *gt = (const char *)memchr(lt + 1, '>', (size_t)(limite - (lt + 1)));
+    if (!gt) {
+      p = lt + 1;
+      continue;
+    }
+    const char *finNom = lt + 1;
+    while (finNom < gt && *finNom != ':') finNom++;
+    char nom[NomTagMax + 1];
+    int n = (int)(finNom - (lt + 1));
+    if (n > NomTagMax) n = NomTagMax;
+    memcpy(nom, lt + 1, (size_t)n);
+    nom[n] = 0;
+    long long taille = finNom < gt ? LongueurTag(finNom + 1, gt) : 0;
+    const char *valeur = gt + 1;
+    if (taille < 0 || taille > fin - valeur) break;
+    p = valeur + taille;
+    if (EgalSansCasse(nom, "EOR")) {
+      FinirEnregistrement(journal, &c, sousMode, avant, doublons, &ajoutes, ignores);
+      memset(&c, 0, sizeof c);
+      sousMode[0] = 0;
+      continue;
+    }
+    if (EgalSansCasse(nom, "SUBMODE")) {
+      CopierNettoye(sousMode, 12, valeur, (int)taille);
+      continue;
+    }
+    for (const ChampAdif &champ : ChampsAdif) {
+      if (!EgalSansCasse(nom, champ.nom)) continue;
+      char *cible = Champ(&c, champ.decalage);
+      CopierNettoye(cible, champ.garde + 1, valeur, (int)taille);
+      Casse(cible, champ.casse);
+      if (champ.locator && !LocatorValide(cible)) cible[0] = 0;
+      break;
+    }
+  }
+  if (ajoutes > 0) TrierJournal(journal);
+  return ajoutes;
+}
+
+int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores) {
+  *ignores = 0;
+  FILE *f = fopen(fichier, "rb");
+  if (!f) return -1;
+  long taille = -1;
+  if (fseek(f, 0, SEEK_END) == 0) taille = ftell(f);
+  if (taille < 0 || taille > AdifTailleMax || fseek(f, 0, SEEK_SET) != 0) {
+    fclose(f);
+    return -1;
+  }
+  char *texte = (char *)malloc((size_t)taille + 1);
+  if (!texte) {
+    fclose(f);
+    return -1;
+  }
+  size_t lu = fread(texte, 1, (size_t)taille, f);
+  fclose(f);
+  texte[lu] = 0;
+  int ajoutes = LireAdifTexte(journal, texte, (long)lu, doublons, ignores);
+  free(texte);
+  return ajoutes;
+}
