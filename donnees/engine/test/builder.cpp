@@ -360,7 +360,8 @@ std::vector<uint8_t> JetFileBuilder::EncodeRow(const BuilderTable& table, const 
         const BuilderValue& v = valueOf(c);
         if (!(c->flags & ColumnFixedLength) || !v.present) continue;
         mark(c->number);
-        memcpy(row.data() + 2 + c->fixedOffset, v.bytes.data(), std::min<size_t>(v.bytes.size(), c->length));
+        size_t n = std::min<size_t>(v.bytes.size(), c->length);
+        if (n) memcpy(row.data() + 2 + c->fixedOffset, v.bytes.data(), n);
     }
     if (variables) {
         std::vector<uint16_t> starts(variables + 1, 0);
