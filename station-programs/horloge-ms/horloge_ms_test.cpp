@@ -98,8 +98,9 @@ TEST(HorlogeMs, StatesFromUncalibratedToCalibrated) {
     h.m.us = 0;
     h.Courir(c.dureeMs, 10);
     EXPECT_EQ(h.etat.calibre, c.calibre) << c.taux << " " << c.dureeMs;
-    if (!c.calibre)
+    if (!c.calibre) {
       EXPECT_EQ(h.Lire(), h.m.Ticks());
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 
 namespace {
 
+const double Pi = 3.14159265358979323846;
+
 ListeElements *Liste(std::initializer_list<ElementMorse> elements) {
   static ListeElements liste;
   liste.nombre = 0;
@@ -30,7 +32,7 @@ TEST(ValeurTon, IntegerSineReaches9000AndFollowsTheSine) {
   EXPECT_EQ(ValeurTon(11025), 0);
   EXPECT_EQ(ValeurTon(11025 + 5512), -8999);
   for (int p = 0; p < 22050; p += 7)
-    EXPECT_NEAR(ValeurTon(p), 9000.0 * std::sin(2 * M_PI * p / 22050.0), 9000 * 0.0017) << p;
+    EXPECT_NEAR(ValeurTon(p), 9000.0 * std::sin(2 * Pi * p / 22050.0), 9000 * 0.0017) << p;
 }
 
 TEST(RemplirTamponSon, KeyDownElementStartsAtZeroAndEndsAtOneHundredTenth) {
@@ -81,8 +83,8 @@ TEST(RemplirTamponSon, SpectrumPeaksAt700Hz) {
   for (int f = 400; f <= 1000; f += 10) {
     double re = 0, im = 0;
     for (int i = 0; i < N; i++) {
-      re += v[i] * std::cos(2 * M_PI * f * i / N);
-      im -= v[i] * std::sin(2 * M_PI * f * i / N);
+      re += v[i] * std::cos(2 * Pi * f * i / N);
+      im -= v[i] * std::sin(2 * Pi * f * i / N);
     }
     double p = re * re + im * im;
     if (p > meilleur) {
