@@ -1,0 +1,35 @@
+/* The traffic log window: its one state record and the functions its program and tests call. */
+#ifndef QUILOR_JOURNAL_FENETRE_H
+#define QUILOR_JOURNAL_FENETRE_H
+
+#include <windows.h>
+
+#include "cat.h"
+#include "journal.h"
+
+enum { EtatJournalMax = 160, DernierTexteMax = 20, LigneDateMax = 64 };
+
+struct FenetreJournal {
+  Journal journal;
+  char indicatif[14];           /* own call, read once at start */
+  char locator[8];              /* own locator, likewise */
+  char etat[EtatJournalMax];
+  char derniereLigneDate[LigneDateMax];
+  char dernierIndicatif[DernierTexteMax];
+  char derniereFrequence[DernierTexteMax];
+  char port[CatLongueurPort];
+  HWND fenetre;
+  HWND ligneDate;
+};
+
+/* Opens the log, reads the own call and locator from quilor.ini and journal.adi from the current
+   directory: 0 when memory for the log is short. */
+int DemarrerJournal(FenetreJournal *w);
+void ArreterJournal(FenetreJournal *w);
+/* Registers the class "Journal" and creates the window, titled and placed, with the menu bar. */
+HWND CreerFenetreJournal(HINSTANCE instance, FenetreJournal *w);
+
+/* Painting of the lower part of the window (dessin_journal_win.cpp). */
+void DessinerJournal(HDC dc, const FenetreJournal *w);
+
+#endif

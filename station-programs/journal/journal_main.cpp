@@ -1,0 +1,22 @@
+// journal, the traffic log of the station.
+#include "journal_fenetre.h"
+
+#include <stdlib.h>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
+  // The window's record holds the whole log view: on the heap, not on the stack.
+  FenetreJournal *w = (FenetreJournal *)calloc(1, sizeof(FenetreJournal));
+  if (!w || !DemarrerJournal(w)) return 1;
+  HWND fenetre = CreerFenetreJournal(instance, w);
+  if (!fenetre) return 1;
+  ShowWindow(fenetre, affichage);
+  UpdateWindow(fenetre);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  ArreterJournal(w);
+  free(w);
+  return (int)msg.wParam;
+}

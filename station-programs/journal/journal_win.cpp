@@ -1,0 +1,582 @@
+// The traffic log window: form, list, status line and the transceiver reading.
+#include "journal_fenetre.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "commun.h"
+#include "formulaire.h"
+#include "textes.h"
+
+namespace {
+
+const char *const Classe = "Journal";
+const char *const Titre = "Vezezar uz idavor";
+
+// Commands besides the field ids of formulaire.h.
+enum {
+  CmdAjouter = 1, CmdModifier = 30, CmdSupprimer = 31, CmdNouveau = 32, CmdLirePoste = 33,
+  CmdImporter = 34, CmdExporter = 35, CmdQuitter = 36, CmdAPropos = 37
+};
+const UINT_PTR MinuterieSaisie = 1;
+const UINT DelaiMinuterie = 250;
+const int BandeDefaut = 5;   // 20m
+const int ModeDefaut = 2;    // FT8
+const COLORREF CouleurEtat = RGB(0, 103, 192);
+const int DelaiPosteMs = 200;
+const int ReponsePoste = 32;
+
+WNDPROC saisieOrigine = nullptr;
+
+FenetreJournal *Etat(HWND h) { return reinterpret_cast<FenetreJournal *>(GetWindowLongPtrA(h, GWLP_USERDATA)); }
+
+HWND Champ(const FenetreJournal *w, int id) { return GetDlgItem(w->fenetre, id); }
+
+// A field's text: at most 199 characters, cleaned, then garde characters kept.
+void LireChamp(const FenetreJournal *w, int id, char *texte, int garde) {
+  char brut[200];
+  GetWindowTextA(Champ(w, id), brut, sizeof brut);
+  NettoyerAscii(brut);
+  if ((int)strlen(brut) > garde) brut[garde] = 0;
+  memcpy(texte, brut, strlen(brut) + 1);
+}
+
+void Ecrire(FenetreJournal *w, int id, const char *texte) { DefinirTexte(Champ(w, id), texte); }
+
+int Selection(const FenetreJournal *w, int id) {
+  LRESULT r = SendMessageA(Champ(w, id), CB_GETCURSEL, 0, 0);
+  return r == CB_ERR ? -1 : (int)r;
+}
+
+void Choisir(FenetreJournal *w, int id, int indice) { SendMessageA(Champ(w, id), CB_SETCURSEL, (WPARAM)indice, 0); }
+
+HeureUtc Maintenant() {
+  SYSTEMTIME st;
+  GetSystemTime(&st);
+  HeureUtc h = {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+  return h;
+}
+
+int Boite(const FenetreJournal *w, const char *texte, UINT style, const char *titre = Titre) {
+  return MessageBoxA(w->fenetre, Traduire(texte), Traduire(titre), style);
+}
+
+void Avertir(const FenetreJournal *w, const char *texte, int focus = 0) {
+  Boite(w, texte, MB_OK | MB_ICONWARNING);
+  if (focus) SetFocus(Champ(w, focus));
+}
+
+void Repeindre(const FenetreJournal *w) {
+  HDC dc = GetDC(w->fenetre);
+  if (!dc) return;
+  DessinerJournal(dc, w);
+  ReleaseDC(w->fenetre, dc);
+}
+
+void AfficherEtatJournal(FenetreJournal *w, const char *texte) {
+  snprintf(w->etat, sizeof w->etat, "%s", texte);
+  HDC dc = GetDC(w->fenetre);
+  if (!dc) return;
+  DessinerCellule(dc, 316, 191, CouleurEtat, w->etat, 76);
+  ReleaseDC(w->fenetre, dc);
+}
+
+void LigneDateHeure(FenetreJournal *w) {
+  HeureUtc m = Maintenant();
+  char texte[LigneDateMax];
+  TexteDateHeure(&w->journal, &m, texte, sizeof texte);
+  if (strcmp(texte, w->derniereLigneDate) == 0) return;
+  snprintf(w->derniereLigneDate, sizeof w->derniereLigneDate, "%s", texte);
+  DefinirTexte(w->ligneDate, texte);
+}
+
+void EnregistrerJournal(FenetreJournal *w, const char *etat) {
+  FiltrerContacts(&w->journal);
+  HeureUtc m = Maintenant();
+  const char *affiche = etat;
+  if (!EcrireAdif(&w->journal, &m, "journal.adi")) {
+    MessageBoxA(w->fenetre, Traduire("Impossible d'écrire journal.adi."), Traduire(Titre), MB_OK | MB_ICONERROR);
+    affiche = Traduire("Erreur d'écriture.");
+  }
+  AfficherEtatJournal(w, affiche);
+  LigneDateHeure(w);
+  Repeindre(w);
+}
+
+int LireFormulaire(FenetreJournal *w, ContactJournal *c) {
+  char textes[8][200];
+  const int ids[8] = {IdIndicatif, IdFrequence, IdRstEnvoye, IdRstRecu, IdNom, IdQth, IdLocator, IdCommentaire};
+  for (int i = 0; i < 8; i++) GetWindowTextA(Champ(w, ids[i]), textes[i], sizeof textes[i]);
+  ChampsFormulaire f = {textes[0], textes[1], textes[2], textes[3], textes[4], textes[5], textes[6], textes[7],
+                        Selection(w, IdBande), Selection(w, IdMode)};
+  char message[MessageFormulaireMax];
+  int focus = 0;
+  if (ValiderFormulaire(&f, c, message, &focus)) return 1;
+  Avertir(w, message, focus);
+  return 0;
+}
+
+void ViderFormulaire(FenetreJournal *w) {
+  const int vides[] = {IdIndicatif, IdNom, IdQth, IdLocator, IdCommentaire};
+  for (int id : vides) Ecrire(w, id, "");
+  const char *rapport = RapportDuMode(Selection(w, IdMode));
+  Ecrire(w, IdRstEnvoye, rapport);
+  Ecrire(w, IdRstRecu, rapport);
+  w->dernierIndicatif[0] = 0;
+}
+
+void Ajouter(FenetreJournal *w) {
+  ContactJournal c;
+  if (!LireFormulaire(w, &c)) return;
+  if (w->journal.nombre >= JournalCapacite) {
+    Avertir(w, "Le journal est plein (4000 contacts). Exportez-le puis supprimez d'anciens contacts.");
+    return;
+  }
+  HeureUtc m = Maintenant();
+  snprintf(c.date, sizeof c.date, Traduire("%04d%02d%02d"), m.annee % 10000, m.mois % 100, m.jour % 100);
+  snprintf(c.heure, sizeof c.heure, Traduire("%02d%02d%02d"), m.heure % 100, m.minute % 100, m.seconde % 100);
+  snprintf(c.indicatifStation, sizeof c.indicatifStation, "%s", w->indicatif);
+  snprintf(c.locatorStation, sizeof c.locatorStation, "%s", w->locator);
+  int d = DoublonFormulaire(&w->journal, &c);
+  if (d >= 0) {
+    const ContactJournal *e = &w->journal.contacts[d];
+    char question[400];
+    snprintf(question, sizeof question,
+             Traduire("Doublon : %s est déjà dans le journal aujourd'hui\nsur %s en %s (à %.2s:%.2s UTC).\n\n"
+                      "Ajouter quand même ce contact ?"),
+             c.indicatif, e->bande, e->mode, e->heure, PartieTexte(e->heure, 2));
+    if (Boite(w, question, MB_YESNO | MB_ICONWARNING) != IDYES) {
+      AfficherEtatJournal(w, Traduire("Contact non ajouté (doublon)."));
+      return;
+    }
+  }
+  AjouterContact(&w->journal, &c);
+  w->journal.selection = -1;
+  w->journal.premiereLigne = 0;
+  ViderFormulaire(w);
+  char etat[EtatJournalMax];
+  snprintf(etat, sizeof etat, Traduire("%s ajouté (%s, %s)."), c.indicatif, c.bande, c.mode);
+  EnregistrerJournal(w, etat);
+  SetFocus(Champ(w, IdIndicatif));
+}
+
+void Modifier(FenetreJournal *w) {
+  if (!SelectionValide(&w->journal)) {
+    Avertir(w, "Cliquez d'abord sur le contact à modifier dans la liste.");
+    return;
+  }
+  ContactJournal c;
+  if (!LireFormulaire(w, &c)) return;
+  RemplacerContact(&w->journal, w->journal.selection, &c);
+  char etat[EtatJournalMax];
+  snprintf(etat, sizeof etat, Traduire("%s modifié."), c.indicatif);
+  EnregistrerJournal(w, etat);
+}
+
+void SupprimerContact(FenetreJournal *w) {
+  if (!SelectionValide(&w->journal)) {
+    Avertir(w, "Cliquez d'abord sur le contact à supprimer dans la liste.");
+    return;
+  }
+  const ContactJournal *c = &w->journal.contacts[w->journal.selection];
+  char question[300];
+  snprintf(question, sizeof question, Traduire("Supprimer le contact avec %s du %.2s.%.2s.%.4s à %.2s:%.2s UTC ?"),
+           c->indicatif, PartieTexte(c->date, 6), PartieTexte(c->date, 4), c->date, c->heure,
+           PartieTexte(c->heure, 2));
+  if (Boite(w, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
+  char indicatif[sizeof c->indicatif];
+  memcpy(indicatif, c->indicatif, sizeof indicatif);
+  RetirerContact(&w->journal, w->journal.selection);
+  ViderFormulaire(w);
+  char etat[EtatJournalMax];
+  snprintf(etat, sizeof etat, Traduire("%s supprimé."), indicatif);
+  EnregistrerJournal(w, etat);
+}
+
+void Nouveau(FenetreJournal *w) {
+  w->journal.selection = -1;
+  ViderFormulaire(w);
+  AfficherEtatJournal(w, Traduire("Nouveau contact."));
+  LigneDateHeure(w);
+  Repeindre(w);
+  SetFocus(Champ(w, IdIndicatif));
+}
+
+// The band of a typed frequency: a value under 1000 is MHz. -1 without one.
+int BandeDuChamp(const FenetreJournal *w, char *texte) {
+  LireChamp(w, IdFrequence, texte, DernierTexteMax - 1);
+  double mhz = 0, khz = 0;
+  if (!FrequenceSaisie(texte, &mhz, &khz)) return -2;
+  return BandeDeKhz(khz);
+}
+
+void BandeChangee(FenetreJournal *w) {
+  char texte[DernierTexteMax];
+  int b = BandeDuChamp(w, texte);
+  if (b == -2 || b == Selection(w, IdBande)) return;
+  Ecrire(w, IdFrequence, "");
+  w->derniereFrequence[0] = 0;
+}
+
+void ModeChange(FenetreJournal *w) {
+  if (w->journal.selection >= 0) return;
+  const char *rapport = RapportDuMode(Selection(w, IdMode));
+  Ecrire(w, IdRstEnvoye, rapport);
+  Ecrire(w, IdRstRecu, rapport);
+}
+
+void EtatPoste(FenetreJournal *w, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void EtatPoste(FenetreJournal *w, const char *format, ...) {
+  char etat[EtatJournalMax];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(etat, sizeof etat, format, args);
+  va_end(args);
+  AfficherEtatJournal(w, etat);
+}
+
+void LirePoste(FenetreJournal *w) {
+  char reponse[ReponsePoste] = "";
+  if (!LiaisonCatActive()) {
+    int vitesse = CatVitesseDefaut;
+    LireReglagesCat(w->port, &vitesse);
+    if (!OuvrirPortCat(w->port, vitesse, DelaiPosteMs, 1)) {
+      EtatPoste(w, Traduire("Impossible d'ouvrir le port %s (voir Paramètres)."), w->port);
+      return;
+    }
+    if (!CatCommande("ID;", reponse, sizeof reponse)) {
+      EtatPoste(w, Traduire("Le poste ne répond pas sur %s."), w->port);
+      FermerPortCat();
+      return;
+    }
+  }
+  long hertz = 0;
+  reponse[0] = 0;
+  CatCommande("FA;", reponse, sizeof reponse);
+  if (!FrequencePoste(reponse, &hertz)) {
+    EtatPoste(w, Traduire("Le poste ne répond pas sur %s."), w->port);
+    FermerPortCat();
+    return;
+  }
+  char mhz[FormatMhzTaille];
+  FormatMhz(mhz, hertz / 1000000.0);
+  Ecrire(w, IdFrequence, mhz);
+  const char *nomMode = Traduire("mode inconnu");
+  reponse[0] = 0;
+  CatCommande("MD0;", reponse, sizeof reponse);
+  char lettre = 0;
+  if (LettrePoste(reponse, &lettre)) {
+    nomMode = NomModeCat(lettre);
+    int mode = ModeJournalDeLettre(lettre);
+    if (PosteChangeMode(Selection(w, IdMode), mode)) {
+      Choisir(w, IdMode, mode);
+      Ecrire(w, IdRstEnvoye, RapportDuMode(mode));
+      Ecrire(w, IdRstRecu, RapportDuMode(mode));
+    }
+  }
+  EtatPoste(w, Traduire("Poste sur %s : %ld.%03ld.%03ld Hz, %s"), w->port, hertz / 1000000, (hertz / 1000) % 1000,
+            hertz % 1000, nomMode);
+}
+
+void ImporterAdif(FenetreJournal *w) {
+  char nom[200];
+  LireChamp(w, IdImport, nom, 47);
+  if (nom[0] == 0) {
+    Avertir(w, "Tapez le nom du fichier ADIF à importer dans le champ en bas de la fenêtre\n"
+               "(par exemple : exemple.adi).", IdImport);
+    return;
+  }
+  if (lstrcmpiA(nom, "journal.adi") == 0) {
+    Avertir(w, "journal.adi est le journal lui-même : choisissez un autre fichier.", IdImport);
+    return;
+  }
+  int ignores = 0;
+  int ajoutes = LireAdif(&w->journal, nom, 1, &ignores);
+  char texte[400];
+  if (ajoutes < 0) {
+    snprintf(texte, sizeof texte, Traduire("Fichier introuvable ou illisible : %s"), nom);
+    Avertir(w, texte, IdImport);
+    return;
+  }
+  w->journal.selection = -1;
+  w->journal.premiereLigne = 0;
+  snprintf(texte, sizeof texte, Traduire("Import de %s : %d contact(s) ajouté(s), %d ignoré(s)."), nom, ajoutes,
+           ignores);
+  EnregistrerJournal(w, texte);
+  snprintf(texte, sizeof texte,
+           Traduire("Import de %s terminé.\n\n%d contact(s) ajouté(s)\n%d ignoré(s) (incomplets ou déjà présents)"),
+           nom, ajoutes, ignores);
+  Boite(w, texte, MB_OK | MB_ICONINFORMATION);
+}
+
+void ExporterCabrillo(FenetreJournal *w) {
+  if (w->journal.nombre == 0) {
+    Avertir(w, "Le journal est vide : rien à exporter.");
+    return;
+  }
+  const char *fichier = "journal.cbr";
+  char texte[200];
+  if (EcrireCabrillo(&w->journal, w->indicatif, w->locator, fichier))
+    snprintf(texte, sizeof texte, Traduire("%d contact(s) exporté(s) dans le fichier %s."), w->journal.nombre,
+             fichier);
+  else
+    snprintf(texte, sizeof texte, Traduire("Impossible d'écrire %s."), fichier);
+  AfficherEtatJournal(w, texte);
+  Boite(w, texte, MB_OK | MB_ICONINFORMATION, "Export Cabrillo");
+}
+
+void ChoisirContact(FenetreJournal *w, int indice) {
+  ChoisirContactVue(&w->journal, indice);
+  const ContactJournal *c = &w->journal.contacts[indice];
+  Ecrire(w, IdIndicatif, c->indicatif);
+  Ecrire(w, IdFrequence, c->frequence);
+  Ecrire(w, IdRstEnvoye, c->rstEnvoye);
+  Ecrire(w, IdRstRecu, c->rstRecu);
+  Ecrire(w, IdNom, c->nom);
+  Ecrire(w, IdQth, c->qth);
+  Ecrire(w, IdLocator, c->locator);
+  Ecrire(w, IdCommentaire, c->commentaire);
+  int mode = IndiceMode(c->mode), bande = IndiceBande(c->bande);
+  if (mode >= 0) Choisir(w, IdMode, mode);
+  if (bande >= 0) Choisir(w, IdBande, bande);
+  snprintf(w->derniereFrequence, sizeof w->derniereFrequence, "%s", c->frequence);
+  snprintf(w->dernierIndicatif, sizeof w->dernierIndicatif, "%s", c->indicatif);
+  AfficherEtatJournal(w, Traduire("Contact choisi : corrigez les champs puis « Modifier »."));
+  LigneDateHeure(w);
+  Repeindre(w);
+}
+
+// Enter in a single-line field reaches the window as command 1 from that field.
+LRESULT CALLBACK SaisieProc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_KEYDOWN && wp == VK_RETURN) {
+    SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(CmdAjouter, BN_CLICKED), (LPARAM)h);
+    return 0;
+  }
+  if (message == WM_CHAR && (wp == '\r' || wp == '\n')) return 0;
+  return CallWindowProcA(saisieOrigine, h, message, wp, lp);
+}
+
+void Sousclasser(HWND saisie) {
+  WNDPROC avant = (WNDPROC)SetWindowLongPtrA(saisie, GWLP_WNDPROC, (LONG_PTR)SaisieProc);
+  if (!saisieOrigine) saisieOrigine = avant;
+}
+
+HWND Liste(HWND parent, int x, int y, int largeur, int id) {
+  return CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, x, y,
+                         largeur, 240, parent, (HMENU)(INT_PTR)id, nullptr, nullptr);
+}
+
+void SurCreation(FenetreJournal *w) {
+  HWND h = w->fenetre;
+  CreateWindowExA(0, "BUTTON", Traduire("Contact"), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 4, 920, 134, h, nullptr,
+                  nullptr, nullptr);
+  CreerEtiquette(h, "Indicatif", 24, 28, 120);
+  Sousclasser(CreerSaisie(h, "", 24, 48, 124, IdIndicatif));
+  CreerEtiquette(h, "Fréquence (MHz)", 160, 28, 120);
+  Sousclasser(CreerSaisie(h, "", 160, 48, 112, IdFrequence));
+  CreerEtiquette(h, "Bande", 284, 28, 80);
+  HWND bandes = Liste(h, 284, 47, 92, IdBande);
+  for (const BandeJournal &b : BandesJournal) AjouterChoix(bandes, b.nom);
+  SendMessageA(bandes, CB_SETCURSEL, BandeDefaut, 0);
+  CreerEtiquette(h, "Mode", 388, 28, 80);
+  HWND modes = Liste(h, 388, 47, 92, IdMode);
+  for (const ModeJournal &m : ModesJournal) AjouterChoix(modes, m.nom);
+  SendMessageA(modes, CB_SETCURSEL, ModeDefaut, 0);
+  CreerEtiquette(h, "RST envoyé", 492, 28, 90);
+  Sousclasser(CreerSaisie(h, "-10", 492, 48, 80, IdRstEnvoye));
+  CreerEtiquette(h, "RST reçu", 584, 28, 80);
+  Sousclasser(CreerSaisie(h, "-10", 584, 48, 80, IdRstRecu));
+  CreerEtiquette(h, "Date et heure", 680, 28, 120);
+  w->ligneDate = CreerEtiquette(h, "", 680, 52, 240);
+  CreerEtiquette(h, "Nom", 24, 82, 120);
+  Sousclasser(CreerSaisie(h, "", 24, 102, 150, IdNom));
+  CreerEtiquette(h, "QTH", 186, 82, 120);
+  Sousclasser(CreerSaisie(h, "", 186, 102, 170, IdQth));
+  CreerEtiquette(h, "Locator", 368, 82, 80);
+  Sousclasser(CreerSaisie(h, "", 368, 102, 92, IdLocator));
+  CreerEtiquette(h, "Commentaire", 472, 82, 120);
+  Sousclasser(CreerSaisie(h, "", 472, 102, 444, IdCommentaire));
+  CreerBouton(h, "Ajouter", 10, 148, 100, CmdAjouter);
+  CreerBouton(h, "Modifier", 118, 148, 100, CmdModifier);
+  CreerBouton(h, "Supprimer", 226, 148, 100, CmdSupprimer);
+  CreerBouton(h, "Nouveau", 334, 148, 100, CmdNouveau);
+  CreerBouton(h, "Lire le poste", 442, 148, 120, CmdLirePoste);
+  CreerEtiquette(h, "Recherche (indicatif)", 10, 190, 150);
+  Sousclasser(CreerSaisie(h, "", 164, 186, 140, IdRecherche));
+  CreerEtiquette(h, "Fichier ADIF à importer", 10, 562, 160);
+  Sousclasser(CreerSaisie(h, "exemple.adi", 174, 558, 200, IdImport));
+  CreerBouton(h, "Importer", 384, 557, 100, CmdImporter);
+  CreerBouton(h, "Exporter en Cabrillo", 494, 557, 170, CmdExporter);
+  LigneDateHeure(w);
+  SetTimer(h, MinuterieSaisie, DelaiMinuterie, nullptr);
+  SetFocus(Champ(w, IdIndicatif));
+}
+
+void SurCommande(FenetreJournal *w, int id, int notification, HWND source) {
+  if (id == IdBande || id == IdMode) {
+    if (notification != CBN_SELCHANGE) return;
+    if (id == IdBande)
+      BandeChangee(w);
+    else
+      ModeChange(w);
+    return;
+  }
+  if (notification != BN_CLICKED) return;
+  switch (id) {
+    case CmdAjouter:
+      if (source && source == Champ(w, IdRecherche)) return;
+      if (source && source == Champ(w, IdImport))
+        ImporterAdif(w);
+      else
+        Ajouter(w);
+      break;
+    case CmdModifier: Modifier(w); break;
+    case CmdSupprimer: SupprimerContact(w); break;
+    case CmdNouveau: Nouveau(w); break;
+    case CmdLirePoste: LirePoste(w); break;
+    case CmdImporter: ImporterAdif(w); break;
+    case CmdExporter: ExporterCabrillo(w); break;
+    case CmdQuitter: DestroyWindow(w->fenetre); break;
+    default: break;
+  }
+}
+
+void SurMinuterie(FenetreJournal *w) {
+  char texte[DernierTexteMax];
+  LireChamp(w, IdRecherche, texte, JournalFiltreMax);
+  if (lstrcmpiA(texte, w->journal.filtre) != 0) {
+    snprintf(w->journal.filtre, sizeof w->journal.filtre, "%s", texte);
+    w->journal.premiereLigne = 0;
+    FiltrerContacts(&w->journal);
+    Repeindre(w);
+  }
+
+  int bande = BandeDuChamp(w, texte);
+  if (strcmp(texte, w->derniereFrequence) != 0) {
+    snprintf(w->derniereFrequence, sizeof w->derniereFrequence, "%s", texte);
+    if (bande >= 0) Choisir(w, IdBande, bande);
+  }
+
+  LireChamp(w, IdIndicatif, texte, DernierTexteMax - 1);
+  for (char *p = texte; *p; p++)
+    if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+  if (strcmp(texte, w->dernierIndicatif) != 0) {
+    snprintf(w->dernierIndicatif, sizeof w->dernierIndicatif, "%s", texte);
+    char etat[EtatJournalMax];
+    if (TexteIndicatif(&w->journal, texte, etat, sizeof etat)) AfficherEtatJournal(w, etat);
+  }
+  LigneDateHeure(w);
+}
+
+void SurTouche(FenetreJournal *w, WPARAM touche) {
+  if (touche == VK_DELETE) {
+    SupprimerContact(w);
+    return;
+  }
+  ToucheListe t;
+  switch (touche) {
+    case VK_END: t = ToucheFin; break;
+    case VK_HOME: t = ToucheDebut; break;
+    case VK_UP: t = ToucheHaut; break;
+    case VK_DOWN: t = ToucheBas; break;
+    default: return;
+  }
+  int indice = ContactTouche(&w->journal, t);
+  if (indice >= 0) ChoisirContact(w, indice);
+}
+
+void SurClic(FenetreJournal *w, int x, int y) {
+  if (DansDefilement(x, y)) {
+    DefilerClic(&w->journal, y);
+    Repeindre(w);
+    return;
+  }
+  int indice = ContactClique(&w->journal, x, y);
+  if (indice >= 0) ChoisirContact(w, indice);
+}
+
+void SurPeinture(FenetreJournal *w) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(w->fenetre, &ps);
+  DessinerJournal(dc, w);
+  EndPaint(w->fenetre, &ps);
+}
+
+LRESULT CALLBACK JournalProc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_NCCREATE) {
+    FenetreJournal *w = (FenetreJournal *)((CREATESTRUCTA *)lp)->lpCreateParams;
+    w->fenetre = h;
+    SetWindowLongPtrA(h, GWLP_USERDATA, (LONG_PTR)w);
+  }
+  FenetreJournal *w = Etat(h);
+  if (!w) return DefWindowProcA(h, message, wp, lp);
+  switch (message) {
+    case WM_CREATE: SurCreation(w); return 0;
+    case WM_COMMAND: SurCommande(w, LOWORD(wp), HIWORD(wp), (HWND)lp); return 0;
+    case WM_TIMER: SurMinuterie(w); return 0;
+    case WM_KEYDOWN: SurTouche(w, wp); return 0;
+    case WM_LBUTTONDOWN: SurClic(w, (short)LOWORD(lp), (short)HIWORD(lp)); return 0;
+    case WM_PAINT: SurPeinture(w); return 0;
+    case WM_DESTROY:
+      KillTimer(h, MinuterieSaisie);
+      FermerPortCat();
+      PostQuitMessage(0);
+      return 0;
+    default: return DefWindowProcA(h, message, wp, lp);
+  }
+}
+
+HMENU Menus() {
+  HMENU barre = CreateMenu();
+  HMENU fichier = CreatePopupMenu(), contact = CreatePopupMenu(), poste = CreatePopupMenu(), aide = CreatePopupMenu();
+  AppendMenuA(fichier, MF_STRING, CmdImporter, Traduire("&Importer un fichier ADIF"));
+  AppendMenuA(fichier, MF_STRING, CmdExporter, Traduire("&Exporter en Cabrillo"));
+  AppendMenuA(fichier, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(fichier, MF_STRING, CmdQuitter, Traduire("&Quitter"));
+  AppendMenuA(contact, MF_STRING, CmdAjouter, Traduire("&Ajouter"));
+  AppendMenuA(contact, MF_STRING, CmdModifier, Traduire("&Modifier"));
+  AppendMenuA(contact, MF_STRING, CmdSupprimer, Traduire("&Supprimer"));
+  AppendMenuA(contact, MF_STRING, CmdNouveau, Traduire("&Nouveau (vider les champs)"));
+  AppendMenuA(poste, MF_STRING, CmdLirePoste, Traduire("&Lire le poste"));
+  AppendMenuA(aide, MF_STRING, CmdAPropos, Traduire("À &propos"));
+  AppendMenuA(barre, MF_POPUP, (UINT_PTR)fichier, Traduire("&Fichier"));
+  AppendMenuA(barre, MF_POPUP, (UINT_PTR)contact, Traduire("&Contact"));
+  AppendMenuA(barre, MF_POPUP, (UINT_PTR)poste, Traduire("&Poste"));
+  AppendMenuA(barre, MF_POPUP, (UINT_PTR)aide, Traduire("&Aide"));
+  return barre;
+}
+
+}  // namespace
+
+int DemarrerJournal(FenetreJournal *w) {
+  memset(w, 0, sizeof *w);
+  if (!OuvrirJournal(&w->journal)) return 0;
+  GetPrivateProfileStringA("Radio", "Indicatif", "", w->indicatif, sizeof w->indicatif, "quilor.ini");
+  GetPrivateProfileStringA("Radio", "Locator", "", w->locator, sizeof w->locator, "quilor.ini");
+  NettoyerAscii(w->indicatif);
+  for (char *p = w->indicatif; *p; p++)
+    if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+  NettoyerAscii(w->locator);
+  if (!LocatorValide(w->locator)) w->locator[0] = 0;
+  int ignores = 0;
+  LireAdif(&w->journal, "journal.adi", 0, &ignores);
+  FiltrerContacts(&w->journal);
+  snprintf(w->etat, sizeof w->etat, "%s",
+           "Tapez quelques lettres pour filtrer la liste. Entrée dans un champ = Ajouter.");
+  return 1;
+}
+
+void ArreterJournal(FenetreJournal *w) { FermerJournal(&w->journal); }
+
+HWND CreerFenetreJournal(HINSTANCE instance, FenetreJournal *w) {
+  WNDCLASSA wc;
+  memset(&wc, 0, sizeof wc);
+  wc.lpfnWndProc = JournalProc;
+  wc.hInstance = instance;
+  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+  wc.lpszClassName = Classe;
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, 168, 8, 942, 657, nullptr, Menus(),
+                         instance, w);
+}
