@@ -265,3 +265,38 @@ TEST(LongValueRead, DamagedReferencesAndChainsAreRefused) {
     }
     ReleaseOpenDatabase(built.entry);
 }
+
+TEST(LongValueRead, ScannedRowsReadTheirMemoAndOleValuesWhereverTheyLie) {
+    NotesFile file;
+    std::vector<uint8_t> memoText = {0xFF, 0xFE};
+    for (int i = 0; i < 300; ++i) memoText.push_back((uint8_t)('a' + i % 26));
+    std::vector<uint8_t> picture = Pattern(9000);
+    uint32_t memoRow = AddLongValueRow(file.builder, memoText);
+    uint32_t pictureChain = AddLongValueChain(file.builder, picture);
+    BuilderTable& t = file.builder.tables.back();
+    file.builder.AddRowToTable(t, {Int32Value(1), Bytes(InlineLongValue(Utf16Bytes(u"court"))), Null()});
+    file.builder.AddRowToTable(t, {Int32Value(2), Bytes(LongValueReference(302 | LongValueOneRow, memoRow)),
+                                   Bytes(LongValueReference(9000, pictureChain))});
+    char error[160];
+    BuiltDatabase built = OpenBuilt(file.builder, "scanlv", 1, error);
+    ASSERT_NE(built.entry, nullptr) << error;
+    DatabaseHandle* database = built.entry->database;
+    TableDefinition* table = FindTable(database, u"Notes");
+    ASSERT_NE(table, nullptr);
+    TableScan scan;
+    StartTableScan(&scan, table, nullptr);
+    TypedValue values[3];
+    ASSERT_EQ(NextRow(database, &scan, values), 1) << database->firstError;
+    EXPECT_EQ(std::u16string(values[1].text.chars), u"court");
+    EXPECT_EQ(values[2].kind, ValueNull);
+    for (TypedValue& v : values) FreeValue(&v);
+    ASSERT_EQ(NextRow(database, &scan, values), 1) << database->firstError;
+    ASSERT_EQ(values[1].kind, ValueText);
+    EXPECT_EQ(values[1].text.length, 300u);
+    EXPECT_EQ(values[1].text.chars[27], u'b');
+    ASSERT_EQ(values[2].kind, ValueBinary);
+    EXPECT_EQ(std::vector<uint8_t>(values[2].binary.bytes, values[2].binary.bytes + 9000), picture);
+    for (TypedValue& v : values) FreeValue(&v);
+    EXPECT_EQ(NextRow(database, &scan, values), 0);
+    ReleaseOpenDatabase(built.entry);
+}

@@ -493,6 +493,8 @@ TEST(NextRow, UsageMapListingAnyPageIsSkippedOrRefused) {
     BuilderTable& t = file.builder.tables.back();
     for (uint32_t p = 0; p < 3; ++p) t.dataPages.push_back(p);
     t.dataPages.push_back(t.firstPage);
+    t.dataPages.push_back(5000);   // past the end of the file
+    t.dataPages.push_back(70000);  // past the end, through a reference map
     char error[160];
     BuiltDatabase built = OpenBuilt(file.builder, "anypage", 1, error);
     ASSERT_NE(built.entry, nullptr) << error;
