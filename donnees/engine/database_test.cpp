@@ -90,6 +90,64 @@ TEST_F(DatabaseFiles, OpenChecksTheHeaderPageInOrder) {
     }
 }
 
+struct HostileCase {
+    const char* name;
+    void (*damage)(JetFileBuilder& b, std::vector<uint8_t>& bytes);
+    const char* error;
+};
+
+void Put32At(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
+}
+
+TEST_F(DatabaseFiles, HostileFilesGiveTheirTextAndOpenNothing) {
+    const HostileCase cases[] = {
+        {"cut after the catalogue definition",
+         [](JetFileBuilder&, std::vector<uint8_t>& b) { b.resize(4 * PageSize); }, "carte des pages d'une table illisible"},
+        {"catalogue chain points past the end",
+         [](JetFileBuilder&, std::vector<uint8_t>& b) { Put32At(&b[2 * PageSize + 4], 0x00FFFFFF); }, "page illisible"},
+        {"catalogue chain loops on itself",
+         [](JetFileBuilder&, std::vector<uint8_t>& b) { Put32At(&b[2 * PageSize + 4], 2); }, nullptr},
+        {"catalogue column name runs past the page",
+         [](JetFileBuilder&, std::vector<uint8_t>& b) {
+             size_t nameAt = 2 * PageSize + 0x3F + 6 * 25;
+             b[nameAt] = 0xFE, b[nameAt + 1] = 0x7F;
+         },
+         "definition de table illisible"},
+        {"catalogue usage map row past its page",
+         [](JetFileBuilder&, std::vector<uint8_t>& b) { Put32At(&b[2 * PageSize + 0x37], 1u << 8 | 200); },
+         "carte des pages d'une table illisible"},
+        {"catalogue data page with a wild slot",
+         [](JetFileBuilder& builder, std::vector<uint8_t>& b) {
+             uint32_t page = builder.catalog.dataPages.front();
+             b[page * PageSize + 14] = 0xFF, b[page * PageSize + 15] = 0x1F;
+         },
+         nullptr},
+    };
+    for (const HostileCase& c : cases) {
+        JetFileBuilder builder;
+        BuilderTable t;
+        t.name = u"Contacts";
+        t.columns = {{u"Numero", JetLong, 0, 4}};
+        builder.AddTable(t);
+        std::vector<uint8_t> bytes = builder.Bytes();
+        c.damage(builder, bytes);
+        std::string p = Path(std::string(c.name) + ".mdb");
+        ASSERT_EQ(1, WriteFileBytes(p, bytes));
+        OpenDatabaseEntry* e = Open(p);
+        if (c.error) {
+            EXPECT_EQ(nullptr, e) << c.name;
+            EXPECT_STREQ(c.error, errorText) << c.name;
+        } else if (e) {
+            // Read as far as it goes, never outside the file's pages.
+            FindTable(e->database, u"Contacts");
+            ReleaseOpenDatabase(e);
+        } else {
+            EXPECT_STRNE("", errorText) << c.name;
+        }
+    }
+}
+
 TEST_F(DatabaseFiles, MissingFileGivesNoneWithAnEmptyText) {
     strcpy(errorText, "ancien texte");
     EXPECT_EQ(nullptr, Open(Path("absente.mdb")));

@@ -70,23 +70,16 @@ struct PageList {
     uint32_t count;
     uint32_t capacity;
     uint32_t fileEnd;  // pages from here on are past the end of the file
-    int pastEnd;
-    int noMemory;
 };
 
 static int AddPage(void* user, uint32_t page) {
     PageList* list = (PageList*)user;
-    // Pages come in increasing order: the first one past the file ends the list.
-    if (page >= list->fileEnd) {
-        list->pastEnd = 1;
-        return 0;
-    }
+    // A page past the end of the file means a damaged or cut file; pages come in increasing
+    // order, so the walk stops there instead of listing millions of them.
+    if (page >= list->fileEnd) return 0;
     if (list->count == list->capacity) {
         uint32_t* grown = (uint32_t*)realloc(list->pages, (size_t)list->capacity * 2 * sizeof(uint32_t));
-        if (!grown) {
-            list->noMemory = 1;
-            return 0;
-        }
+        if (!grown) return 0;
         list->pages = grown;
         list->capacity *= 2;
     }
@@ -95,13 +88,13 @@ static int AddPage(void* user, uint32_t page) {
 }
 
 int CollectTablePages(DatabaseHandle* database, TableDefinition* table) {
-    PageList list = {(uint32_t*)malloc(64 * sizeof(uint32_t)), 0, 64, database->pages, 0, 0};
+    PageList list = {(uint32_t*)malloc(64 * sizeof(uint32_t)), 0, 64, database->pages};
     if (!list.pages) {
         RecordError(database, "carte des pages d'une table illisible");
         return 0;
     }
     int walked = WalkUsageMap(database, table->usageMap, AddPage, &list);
-    if (!walked && !list.pastEnd) {
+    if (!walked) {
         free(list.pages);
         RecordError(database, "carte des pages d'une table illisible");
         return 0;
