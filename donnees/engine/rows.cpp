@@ -95,6 +95,12 @@ static int IsFixedColumn(const ColumnDefinition* column) {
     return (column->flags & ColumnFixedLength) || column->type == JetBoolean;
 }
 
+// A row that fails to decode gives nothing: the values decoded before the failure are freed.
+static int DropValues(const TableDefinition* table, TypedValue* values) {
+    for (int32_t i = 0; i < table->columnCount; ++i) FreeValue(&values[i]);
+    return 0;
+}
+
 int DecodeRow(DatabaseHandle* database, const TableDefinition* table, const uint8_t* row,
               uint32_t length, TypedValue* values, const uint8_t* columnMask) {
     for (int32_t i = 0; i < table->columnCount; ++i) memset(&values[i], 0, sizeof values[i]);
@@ -143,7 +149,7 @@ int DecodeRow(DatabaseHandle* database, const TableDefinition* table, const uint
             uint64_t end = 2ull + column->fixedOffset + column->length;
             if (end > length) continue;
             if (!DecodeColumnValue(database, column, row + 2 + column->fixedOffset, column->length, &values[i]))
-                return 0;
+                return DropValues(table, values);
         } else {
             uint32_t index = column->variableIndex;
             if (index >= variableInRow) continue;
@@ -151,7 +157,8 @@ int DecodeRow(DatabaseHandle* database, const TableDefinition* table, const uint
             uint32_t start = Load16(row + length - bitmapBytes - 4 - 2 * index);
             uint32_t end = Load16(row + length - bitmapBytes - 6 - 2 * index);
             if (start > end || end > length) continue;
-            if (!DecodeColumnValue(database, column, row + start, end - start, &values[i])) return 0;
+            if (!DecodeColumnValue(database, column, row + start, end - start, &values[i]))
+                return DropValues(table, values);
         }
     }
     return 1;

@@ -590,3 +590,15 @@ TEST_F(DeleteRowTest, ReadOnlyAndIndexedTablesRefuseAndChangeNothing) {
     ReleaseOpenDatabase(built.entry);
     EXPECT_EQ(ReadFileBytes(built.path), before);
 }
+
+TEST(DecodeRow, AFailedColumnLeavesEveryValueNull) {
+    Table table({{JetText, 0, 0, 100}, {JetMemo, 1, 1, 0}});
+    DatabaseHandle database{};
+    std::vector<std::vector<uint8_t>> variable = {Utf16Bytes(u"ab"), {1, 2, 3}};
+    std::vector<uint8_t> row = Row(2, {}, &variable, 0x03);
+    TypedValue values[2];
+    EXPECT_FALSE(DecodeRow(&database, &table.definition, row.data(), (uint32_t)row.size(), values, nullptr));
+    EXPECT_STREQ(database.firstError, "valeur longue illisible");
+    EXPECT_EQ(values[0].kind, ValueNull);
+    EXPECT_EQ(values[1].kind, ValueNull);
+}
