@@ -196,8 +196,8 @@ static void CheckEd25519(int* failures)
         length = HexToBytes(gMessage, row.message);
         Ed25519DerivePublicKey(publicKey, seed);
         Check(failures, ConstantTimeEqual(publicKey, expectedKey, 32));
-        int signed_ = Ed25519Sign(signature, seed, gMessage, length);
-        Check(failures, signed_ == 1 && ConstantTimeEqual(signature, expectedSignature, 64));
+        int result = Ed25519Sign(signature, seed, gMessage, length);
+        Check(failures, result == 1 && ConstantTimeEqual(signature, expectedSignature, 64));
         Check(failures, Ed25519Verify(expectedKey, gMessage, length, expectedSignature) == 1);
     }
 
