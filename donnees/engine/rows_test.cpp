@@ -493,8 +493,6 @@ TEST(NextRow, UsageMapListingAnyPageIsSkippedOrRefused) {
     BuilderTable& t = file.builder.tables.back();
     for (uint32_t p = 0; p < 3; ++p) t.dataPages.push_back(p);
     t.dataPages.push_back(t.firstPage);
-    t.dataPages.push_back(5000);   // past the end of the file
-    t.dataPages.push_back(70000);  // past the end, through a reference map
     char error[160];
     BuiltDatabase built = OpenBuilt(file.builder, "anypage", 1, error);
     ASSERT_NE(built.entry, nullptr) << error;
@@ -505,6 +503,17 @@ TEST(NextRow, UsageMapListingAnyPageIsSkippedOrRefused) {
     EXPECT_EQ(last, 0);
     EXPECT_EQ(ids.size(), 4u);
     ReleaseOpenDatabase(built.entry);
+
+    // Pages past the end of the file (inline, then through a reference map) refuse the table.
+    for (uint32_t past : {5000u, 70000u}) {
+        ScanFile far;
+        far.builder.tables.back().dataPages.push_back(past);
+        built = OpenBuilt(far.builder, "pastend", 1, error);
+        ASSERT_NE(built.entry, nullptr) << error;
+        EXPECT_EQ(FindTable(built.entry->database, u"Clients"), nullptr);
+        EXPECT_STRNE(built.entry->database->firstError, "");
+        ReleaseOpenDatabase(built.entry);
+    }
 }
 
 class DeleteRowTest : public ::testing::Test {
