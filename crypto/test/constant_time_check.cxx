@@ -6,6 +6,10 @@
 #include "x25519.h"
 #include "ed25519.h"
 #include "mlkem.h"
+#include "chacha20poly1305.h"
+#include "hmac_hkdf.h"
+#include "sha2.h"
+#include "sha3.h"
 int main() {
     uint8_t k[32], u[32] = {9}, out[32];
     for (int i = 0; i < 32; i++) k[i] = (uint8_t)(i * 3 + 1);
@@ -36,5 +40,27 @@ int main() {
         MlKemDecaps(kk, dk.data(), ct.data(), ss);
         fprintf(stderr, "-- decaps %d done\n", kk);
     }
+    // Record keys, handshake secrets and what they protect.
+    uint8_t key[32], nonce[12] = {7}, text[300], sealed[300], tag[16], expected[16], mac[32], okm[64];
+    for (int i = 0; i < 32; i++) key[i] = (uint8_t)(i * 7 + 3);
+    for (int i = 0; i < 300; i++) text[i] = (uint8_t)i;
+    VALGRIND_MAKE_MEM_UNDEFINED(key, 32);
+    VALGRIND_MAKE_MEM_UNDEFINED(text, 300);
+    ChaCha20Poly1305Seal(key, nonce, msg, 10, text, 300, sealed, tag);
+    // Open's accept or refuse is public; its parts are checked on the secret key.
+    ChaCha20Poly1305Tag(key, nonce, msg, 10, sealed, 300, expected);
+    int same = ConstantTimeEqual(tag, expected, 16);
+    VALGRIND_MAKE_MEM_DEFINED(&same, sizeof same);
+    ChaCha20Xor(key, nonce, sealed, text, 300);
+    fprintf(stderr, "-- aead done %d\n", same);
+    HmacSha256(key, 32, text, 300, mac);
+    HkdfSha256(msg, 10, key, 32, msg, 3, okm, 64);
+    Sha512Context c512;
+    Sha512Init(&c512);
+    Sha512Update(&c512, text, 300);
+    Sha512Final(&c512, okm);
+    Sha3_512(text, 300, okm);
+    Shake256(key, 32, okm, 64);
+    fprintf(stderr, "-- hashes done\n");
     return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Constant-time checks of the curve and lattice code, run by hand:
+# Constant-time checks of the library (run with the native tests):
 #  1. the i686 objects call no 64-bit division helper and hold no division instruction;
 #  2. under valgrind, with the secret scalars, seeds and keys marked undefined, memcheck
 #     finds no branch or memory index that depends on them (64-bit and 32-bit builds).
@@ -8,8 +8,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-secret_code=(field x25519 ed25519 mlkem)
-library=(field x25519 ed25519 mlkem sha2 sha3 random random_posix)
+secret_code=(field x25519 ed25519 mlkem chacha20poly1305 hmac_hkdf sha2 sha3)
+library=(field x25519 ed25519 mlkem sha2 sha3 chacha20poly1305 hmac_hkdf random random_posix)
 status=0
 
 for f in "${secret_code[@]}"; do
@@ -27,7 +27,7 @@ for bits in 64 32; do
     -o "$work/check$bits"
   # Static start-up code trips memcheck on its own; count only reports inside the library.
   reports=$(valgrind --error-limit=no --num-callers=6 "$work/check$bits" 2>&1 | sed 's/^==[0-9]*== *$//' |
-    awk 'BEGIN { RS = "" } /uninitialised/ && /Field|X25519|Ed25519|Scalar|Point|MlKem|Ntt|Sample|KPke|Sha|Keccak/' |
+    awk 'BEGIN { RS = "" } /uninitialised/ && /Field|X25519|Ed25519|Scalar|Point|MlKem|Ntt|Sample|KPke|Sha|Keccak|ChaCha|Poly1305|Hmac|Hkdf|ConstantTime/' |
     grep -c uninitialised || true)
   echo "valgrind ${bits}-bit: $reports secret-dependent branches or indices"
   [ "$reports" = 0 ] || status=1
