@@ -1,0 +1,273 @@
+// The traffic log window under Wine, driven through its fields, keys, buttons and boxes.
+#include "essai_fenetre.h"
+
+namespace {
+
+const char *const DeuxContacts =
+    "entete <EOH>\r\n"
+    "<CALL:5>F4ABC <QSO_DATE:8>20240501 <TIME_ON:6>100000 <BAND:3>20m <FREQ:6>14.074 <MODE:3>FT8 "
+    "<RST_SENT:3>-10 <RST_RCVD:3>-05 <NAME:4>Jean <EOR>\r\n"
+    "<CALL:5>F4ABC <QSO_DATE:8>20240603 <TIME_ON:6>110000 <BAND:3>40m <MODE:2>CW <RST_SENT:3>599 "
+    "<RST_RCVD:3>579 <GRIDSQUARE:6>JO62qm <EOR>\r\n";
+
+std::string Aujourdhui() {
+  SYSTEMTIME st;
+  GetSystemTime(&st);
+  char t[16];
+  snprintf(t, sizeof t, "%04d%02d%02d", st.wYear, st.wMonth, st.wDay);
+  return t;
+}
+
+using Fenetre = FenetreEssai;
+
+TEST_F(Fenetre, EnterInTheCallFieldAddsTheContactWithTheStationAndWritesTheLog) {
+  Demarrer();
+  EXPECT_EQ(GetFocus(), Champ(IdIndicatif));
+  Taper(IdIndicatif, "  f4xyz/p ");
+  Taper(IdFrequence, "14,074");
+  Taper(IdNom, "Zoé");
+  Entree(IdIndicatif);
+  std::string j = Journal();
+  EXPECT_NE(j.find("<CALL:7>F4XYZ/P <QSO_DATE:8>" + Aujourdhui() + " <TIME_ON:6>"), std::string::npos) << j;
+  EXPECT_NE(j.find("<BAND:3>20m <FREQ:6>14.074 <MODE:3>FT8 <RST_SENT:3>-10 <RST_RCVD:3>-10 <NAME:3>Zoe "
+                   "<STATION_CALLSIGN:5>F4QLR <MY_GRIDSQUARE:6>JN18du <EOR>\r\n"),
+            std::string::npos)
+      << j;
+  EXPECT_EQ(j.rfind("Vezezar uz idavor QUILOR OS\r\n<ADIF_VER:5>3.1.4 <CREATED_TIMESTAMP:15>", 0), 0u);
+  EXPECT_STREQ(w_->etat, "F4XYZ/P ajouté (20m, FT8).");
+  EXPECT_EQ(Texte(IdIndicatif), "");
+  EXPECT_EQ(Texte(IdNom), "");
+  EXPECT_EQ(Texte(IdFrequence), "14,074");  // kept for the next contact
+  EXPECT_EQ(GetFocus(), Champ(IdIndicatif));
+
+  // Enter in another field of the form, then the button, with the mode chosen in its list.
+  Taper(IdIndicatif, "DL1AB");
+  Taper(IdFrequence, "");
+  ChoisirListe(IdMode, 1);  // CW: both reports take 599
+  EXPECT_EQ(Texte(IdRstEnvoye), "599");
+  EXPECT_EQ(Texte(IdRstRecu), "599");
+  Taper(IdCommentaire, "qrp");
+  Entree(IdCommentaire);
+  Taper(IdIndicatif, "G4AAA");
+  Taper(IdLocator, "io91");
+  Cliquer(1);
+  EXPECT_EQ(w_->journal.nombre, 3);
+  j = Journal();
+  EXPECT_NE(j.find("<CALL:5>DL1AB "), std::string::npos);
+  EXPECT_NE(j.find("<BAND:3>20m <MODE:2>CW <RST_SENT:3>599 <RST_RCVD:3>599 <COMMENT:3>qrp "), std::string::npos) << j;
+  EXPECT_NE(j.find("<GRIDSQUARE:4>IO91 "), std::string::npos);
+}
+
+TEST_F(Fenetre, EnterInTheSearchFieldAddsNothingAndInTheImportFieldImports) {
+  EcrireFichier("exemple.adi", DeuxContacts);
+  Demarrer();
+  Taper(IdIndicatif, "F4XYZ");
+  Entree(IdRecherche);
+  EXPECT_EQ(w_->journal.nombre, 0);
+  EXPECT_EQ(Journal(), "");
+  {
+    Repondeur r(IDOK);
+    Entree(IdImport);
+    EXPECT_EQ(r.Attendre(), "Import de exemple.adi terminé.\n\n2 contact(s) ajouté(s)\n0 ignoré(s) (incomplets ou "
+                            "déjà présents)");
+    EXPECT_EQ(r.Titre(), "Vezezar uz idavor");
+  }
+  EXPECT_STREQ(w_->etat, "Import de exemple.adi : 2 contact(s) ajouté(s), 0 ignoré(s).");
+  EXPECT_NE(Journal().find("<CALL:5>F4ABC <QSO_DATE:8>20240603 <TIME_ON:6>110000 <BAND:3>40m <MODE:2>CW "),
+            std::string::npos);
+  {
+    Repondeur r(IDOK);
+    Cliquer(34);
+    EXPECT_NE(r.Attendre().find("0 contact(s) ajouté(s)\n2 ignoré(s)"), std::string::npos);
+  }
+  EXPECT_EQ(w_->journal.nombre, 2);
+  struct Cas { const char *nom; const char *message; };
+  const Cas cas[] = {
+    {"JOURNAL.ADI", "journal.adi est le journal lui-même : choisissez un autre fichier."},
+    {"  ", "Tapez le nom du fichier ADIF à importer dans le champ en bas de la fenêtre\n(par exemple : exemple.adi)."},
+    {"absent.adi", "Fichier introuvable ou illisible : absent.adi"},
+  };
+  for (const Cas &c : cas) {
+    Taper(IdImport, c.nom);
+    Repondeur r(IDOK);
+    Entree(IdImport);
+    EXPECT_EQ(r.Attendre(), c.message);
+    EXPECT_EQ(GetFocus(), Champ(IdImport)) << c.nom;
+  }
+  EXPECT_EQ(w_->journal.nombre, 2);
+}
+
+TEST_F(Fenetre, ADuplicateOfTodayAsksAndNoKeepsTheLog) {
+  Demarrer();
+  Taper(IdIndicatif, "F4ABC");
+  Entree(IdIndicatif);
+  ASSERT_EQ(w_->journal.nombre, 1);
+  std::string heure = w_->journal.contacts[0].heure;
+  Taper(IdIndicatif, "f4abc");
+  {
+    Repondeur r(IDNO);
+    Entree(IdIndicatif);
+    EXPECT_EQ(r.Attendre(), "Doublon : F4ABC est déjà dans le journal aujourd'hui\nsur 20m en FT8 (à " +
+                                heure.substr(0, 2) + ":" + heure.substr(2, 2) +
+                                " UTC).\n\nAjouter quand même ce contact ?");
+  }
+  EXPECT_STREQ(w_->etat, "Contact non ajouté (doublon).");
+  EXPECT_EQ(w_->journal.nombre, 1);
+  EXPECT_EQ(Texte(IdIndicatif), "f4abc");
+  {
+    Repondeur r(IDYES);
+    Entree(IdIndicatif);
+    EXPECT_NE(r.Attendre(), "");
+  }
+  EXPECT_EQ(w_->journal.nombre, 2);
+  std::string j = Journal();
+  EXPECT_NE(j.find("<CALL:5>F4ABC "), j.rfind("<CALL:5>F4ABC "));
+  // Another band is no duplicate.
+  Taper(IdIndicatif, "F4ABC");
+  Taper(IdFrequence, "7.074");
+  Repondeur r(IDYES);
+  Entree(IdIndicatif);
+  EXPECT_EQ(r.Attendre(), "");
+  EXPECT_EQ(w_->journal.nombre, 3);
+}
+
+TEST_F(Fenetre, AFaultyFormShowsOneWarningAndFocusesTheField) {
+  Demarrer();
+  struct Cas { const char *indicatif, *frequence, *envoye; int mode; const char *message; int champ; };
+  const Cas cas[] = {
+    {"F4", "", "-10", 2,
+     "Indicatif invalide : il faut 3 à 13 caractères, avec au moins une lettre et un chiffre\n(exemples : F4ABC, "
+     "DL1XYZ, HB9ABC/P).", IdIndicatif},
+    {"F4ABC", "27.5", "-10", 2,
+     "Cette fréquence n'est dans aucune bande amateur (Région 1).\nCorrigez-la, ou videz le champ et choisissez la "
+     "bande.", IdFrequence},
+    {"F4ABC", "", "59", 1, "RST envoyé invalide pour le mode CW.\nAttendu : trois chiffres, par exemple 599.",
+     IdRstEnvoye},
+  };
+  for (const Cas &c : cas) {
+    Taper(IdIndicatif, c.indicatif);
+    Taper(IdFrequence, c.frequence);
+    SendMessageA(Champ(IdMode), CB_SETCURSEL, (WPARAM)c.mode, 0);
+    Taper(IdRstEnvoye, c.envoye);
+    Taper(IdRstRecu, "599");
+    Repondeur r(IDOK);
+    Cliquer(1);
+    EXPECT_EQ(r.Attendre(), c.message);
+    EXPECT_EQ(GetFocus(), Champ(c.champ)) << c.indicatif;
+  }
+  EXPECT_EQ(w_->journal.nombre, 0);
+  EXPECT_EQ(Journal(), "");
+}
+
+TEST_F(Fenetre, TheTimerFollowsTheFrequencyTheCallAndTheSearch) {
+  EcrireFichier("journal.adi", DeuxContacts);
+  Demarrer();
+  ASSERT_EQ(w_->journal.nombre, 2);
+  Taper(IdFrequence, "7.074");
+  Pomper(400);
+  EXPECT_EQ(Liste(IdBande), 3);  // 40m
+  ChoisirListe(IdBande, 5);     // 20m: the frequency is dropped
+  EXPECT_EQ(Texte(IdFrequence), "");
+  Taper(IdFrequence, "14074");
+  Pomper(400);
+  ChoisirListe(IdBande, 5);
+  EXPECT_EQ(Texte(IdFrequence), "14074");
+
+  Taper(IdIndicatif, "f4abc");
+  Pomper(400);
+  EXPECT_STREQ(w_->etat, "F4ABC : déjà 2 contacts, le dernier le 03.06.2024 sur 40m en CW.");
+  Taper(IdIndicatif, "ZZ9ZZ");
+  Pomper(400);
+  EXPECT_STREQ(w_->etat, "Nouvel indicatif.");
+
+  Taper(IdRecherche, "zz");
+  Pomper(400);
+  EXPECT_EQ(w_->journal.nombreVisibles, 0);
+  EXPECT_STREQ(w_->journal.filtre, "zz");
+  Taper(IdRecherche, "ABC");
+  Pomper(400);
+  EXPECT_EQ(w_->journal.nombreVisibles, 2);
+}
+
+TEST_F(Fenetre, AClickSelectsAContactToChangeAndDeleteRemovesIt) {
+  EcrireFichier("journal.adi", DeuxContacts);
+  Demarrer();
+  SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 250));  // row 0: the newest
+  ASSERT_EQ(w_->journal.selection, 1);
+  EXPECT_EQ(Texte(IdIndicatif), "F4ABC");
+  EXPECT_EQ(Texte(IdRstEnvoye), "599");
+  EXPECT_EQ(Texte(IdLocator), "JO62qm");
+  EXPECT_EQ(Liste(IdMode), 1);
+  EXPECT_EQ(Liste(IdBande), 3);
+  EXPECT_STREQ(w_->etat, "Contact choisi : corrigez les champs puis « Modifier ».");
+  Taper(IdNom, "Paul");
+  Cliquer(30);
+  EXPECT_STREQ(w_->etat, "F4ABC modifié.");
+  EXPECT_NE(Journal().find("<CALL:5>F4ABC <QSO_DATE:8>20240603 <TIME_ON:6>110000 <BAND:3>40m <MODE:2>CW "
+                           "<RST_SENT:3>599 <RST_RCVD:3>579 <NAME:4>Paul "),
+            std::string::npos);
+
+  // Keys reach the window when no field has the focus.
+  SetFocus(h_);
+  SendMessageA(h_, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(w_->journal.selection, 0);
+  {
+    Repondeur r(IDNO);
+    SendMessageA(h_, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(r.Attendre(), "Supprimer le contact avec F4ABC du 01.05.2024 à 10:00 UTC ?");
+  }
+  EXPECT_EQ(w_->journal.nombre, 2);
+  {
+    Repondeur r(IDYES);
+    Cliquer(31);
+    EXPECT_NE(r.Attendre(), "");
+  }
+  EXPECT_EQ(w_->journal.nombre, 1);
+  EXPECT_STREQ(w_->etat, "F4ABC supprimé.");
+  EXPECT_EQ(Journal().find("20240501"), std::string::npos);
+  EXPECT_EQ(w_->journal.selection, -1);
+  Repondeur r(IDOK);
+  Cliquer(30);
+  EXPECT_EQ(r.Attendre(), "Cliquez d'abord sur le contact à modifier dans la liste.");
+}
+
+TEST_F(Fenetre, TheCabrilloExportWritesTheFileAndTellsTheCount) {
+  Demarrer();
+  {
+    Repondeur r(IDOK);
+    Cliquer(35);
+    EXPECT_EQ(r.Attendre(), "Le journal est vide : rien à exporter.");
+  }
+  EcrireFichier("exemple.adi", DeuxContacts);
+  {
+    Repondeur r(IDOK);
+    Cliquer(34);
+    r.Attendre();
+  }
+  Repondeur r(IDOK);
+  Cliquer(35);
+  EXPECT_EQ(r.Attendre(), "2 contact(s) exporté(s) dans le fichier journal.cbr.");
+  EXPECT_EQ(r.Titre(), "Export Cabrillo");
+  EXPECT_STREQ(w_->etat, "2 contact(s) exporté(s) dans le fichier journal.cbr.");
+  std::string cbr = LireFichier("journal.cbr");
+  EXPECT_NE(cbr.find("CALLSIGN: F4QLR\r\nGRID-LOCATOR: JN18du\r\n"), std::string::npos);
+  EXPECT_NE(cbr.find("QSO:  7000 CW 2024-06-03 1100 F4QLR         599 JN18   F4ABC         579 JO62  \r\n"),
+            std::string::npos)
+      << cbr;
+}
+
+TEST_F(Fenetre, ALogThatCannotBeWrittenKeepsTheContactsAndSaysSo) {
+  CreateDirectoryA("journal.adi", nullptr);  // nothing can replace it
+  Demarrer();
+  Taper(IdIndicatif, "F4ABC");
+  {
+    Repondeur r(IDOK);
+    Entree(IdIndicatif);
+    EXPECT_EQ(r.Attendre(), "Impossible d'écrire journal.adi.");
+  }
+  EXPECT_STREQ(w_->etat, "Erreur d'écriture.");
+  EXPECT_EQ(w_->journal.nombre, 1);
+  EXPECT_EQ(GetFileAttributesA("journal.adi.tmp"), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
