@@ -1,0 +1,83 @@
+// Helpers of the tests run by ft891.py: the simulated transceiver's port and the commands it
+// received, [Radio] PortCAT set for a while, and a program started and found by its window class.
+#ifndef QUILOR_ESSAI_FT891_H
+#define QUILOR_ESSAI_FT891_H
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+inline std::string VariableFt891(const char *nom) {
+  char valeur[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA(nom, valeur, sizeof valeur);
+  return n > 0 && n < sizeof valeur ? std::string(valeur) : std::string();
+}
+
+// The commands the simulator received so far, one a line.
+inline std::vector<std::string> CommandesRecues() {
+  std::vector<std::string> commandes;
+  std::string chemin = VariableFt891("FT891_JOURNAL");
+  if (chemin.empty()) return commandes;
+  FILE *f = fopen(("Z:" + chemin).c_str(), "rb");
+  if (!f) return commandes;
+  char ligne[128];
+  while (fgets(ligne, sizeof ligne, f)) {
+    std::string l(ligne);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    if (!l.empty()) commandes.push_back(l);
+  }
+  fclose(f);
+  return commandes;
+}
+
+// Waits until the simulator has received the command (at most about 8 s).
+inline bool AttendreCommande(const std::string &commande) {
+  for (int essai = 0; essai < 160; essai++) {
+    for (const std::string &c : CommandesRecues())
+      if (c == commande) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// [Radio] PortCAT of quilor.ini for the life of the record, then put back.
+struct ReglagePortCat {
+  char ancien[64];
+  bool existait;
+  explicit ReglagePortCat(const char *port) {
+    existait = GetPrivateProfileStringA("Radio", "PortCAT", "\x01", ancien, sizeof ancien, "quilor.ini") > 0 &&
+               ancien[0] != '\x01';
+    WritePrivateProfileStringA("Radio", "PortCAT", port, "quilor.ini");
+  }
+  ~ReglagePortCat() { WritePrivateProfileStringA("Radio", "PortCAT", existait ? ancien : nullptr, "quilor.ini"); }
+};
+
+// A program of the build started under Wine, with its main window found by class.
+struct ProgrammeLance {
+  PROCESS_INFORMATION processus = {};
+  HWND fenetre = nullptr;
+  ProgrammeLance(const char *exe, const char *classe) {
+    std::string ligne = std::string("\"") + QUILOR_BIN_DIR + "/" + exe + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    if (!CreateProcessA(nullptr, &ligne[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &processus)) return;
+    for (int essai = 0; essai < 200 && !fenetre; essai++) {
+      Sleep(50);
+      fenetre = FindWindowA(classe, nullptr);
+    }
+  }
+  ~ProgrammeLance() {
+    if (fenetre) PostMessageA(fenetre, WM_CLOSE, 0, 0);
+    if (processus.hProcess) {
+      if (WaitForSingleObject(processus.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(processus.hProcess, 1);
+      CloseHandle(processus.hProcess);
+      CloseHandle(processus.hThread);
+    }
+  }
+};
+
+#endif
