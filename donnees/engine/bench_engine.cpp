@@ -76,7 +76,11 @@ int main() {
         return 1;
     }
     DatabaseHandle* database = entry->database;
-    printf("ouverture : %.3f ms (%u pages)\n", openTime * 1000, database->pages);
+    // Nothing is evicted while opening: the cache slots in use are the pages it read, page 0
+    // (read straight from the file) aside.
+    int openReads = 1;
+    for (const PageCacheSlot& slot : database->cache->slots) openReads += slot.inUse;
+    printf("ouverture : %.3f ms (%u pages, %d lues)\n", openTime * 1000, database->pages, openReads);
 
     platformRead = database->readPage;
     database->readPage = CountingRead;

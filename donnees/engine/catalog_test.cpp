@@ -238,3 +238,26 @@ TEST(Catalog, NinthLinkedDatabaseIsRefusedAndLogged) {
     ReleaseOpenDatabase(entry);
     EXPECT_EQ(FreeSlots(), freeBefore);
 }
+
+TEST(Catalog, LinkToAMissingFileResolvesToNothingAndIsLogged) {
+    JetFileBuilder main;
+    std::string folder = MakeTempFolder("missinglink");
+    std::u16string missing = ToUtf16(folder + "/absente.mdb"), name = u"T";
+    main.AddCatalogRow(u"Lien", CatalogLinkedTable, 0, 0, &missing, &name);
+    std::string mainPath = WriteDatabase("missingmain", u"Base", main);
+    int freeBefore = FreeSlots();
+    char error[160];
+    OpenDatabaseEntry* entry = OpenDatabaseFile(ToUtf16(mainPath).c_str(), 1, error);
+    ASSERT_NE(entry, nullptr) << error;
+    logLines.clear();
+    SetDebugLogSink(KeepLine);
+    DatabaseHandle* owner = nullptr;
+    EXPECT_EQ(FindTableOrLink(entry->database, u"Lien", &owner), nullptr);
+    SetDebugLogSink(nullptr);
+    EXPECT_EQ(owner, nullptr);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_NE(logLines[0].find("table liee : base \xC2\xAB "), std::string::npos);
+    EXPECT_NE(logLines[0].find("absente.mdb \xC2\xBB pas ouverte"), std::string::npos);
+    EXPECT_EQ(FreeSlots(), freeBefore - 1);
+    ReleaseOpenDatabase(entry);
+}
