@@ -270,4 +270,11 @@ TEST_F(Fenetre, ALogThatCannotBeWrittenKeepsTheContactsAndSaysSo) {
   EXPECT_EQ(GetFileAttributesA("journal.adi.tmp"), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(Fenetre, APortThatCannotBeOpenedIsToldOnTheStatusLine) {
+  Demarrer();  // quilor.ini names COM98, which nothing maps
+  Cliquer(33);
+  EXPECT_STREQ(w_->etat, "Impossible d'ouvrir le port COM98 (voir Paramètres).");
+  EXPECT_EQ(LiaisonCatActive(), nullptr);
+}
+
 }  // namespace
