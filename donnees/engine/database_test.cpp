@@ -15,6 +15,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class DatabaseFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -208,6 +210,11 @@ TEST_F(DatabaseFiles, SamePathSharesOneSlot) {
         if (c >= 'a' && c <= 'z') c = (char)(c - 32);
     OpenDatabaseEntry* second = Open(folder + "/./partagee.mdb");
     EXPECT_EQ(first, second);
+    fs::path cwd = fs::current_path();
+    fs::current_path(fs::u8path(folder));
+    EXPECT_EQ(first, Open("partagee.mdb"));
+    fs::current_path(cwd);
+    ReleaseOpenDatabase(first);
 #ifdef _WIN32
     // Windows paths ignore case.
     EXPECT_EQ(first, Open(other));
