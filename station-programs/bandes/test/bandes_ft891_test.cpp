@@ -54,16 +54,17 @@ TEST(BandesFt891, ClicksAndChipsTuneTheTransceiver) {
 
 TEST(BandesFt891, ProgramTunesOnAClickOnTheFt8Chip) {
   ReglagePortCat reglage(VariableFt891("FT891_PORT").c_str());
+  size_t depuis = CommandesRecues().size();
   ProgrammeLance bandes("bandes.exe", "Bandes");
   ASSERT_NE(nullptr, bandes.fenetre);
   // At start the program connects and polls.
-  ASSERT_TRUE(AttendreCommande("ID;"));
-  ASSERT_TRUE(AttendreCommande("FA;"));
+  ASSERT_TRUE(AttendreCommande("ID;", depuis));
+  ASSERT_TRUE(AttendreCommande("FA;", depuis));
   // The FT8 chip of 20 m, the band shown at start: chart (14..117, 420..449) at (176, 6).
   PostMessageA(bandes.fenetre, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(176 + 40, 6 + 430));
-  ASSERT_TRUE(AttendreCommande("MD0C;"));
+  ASSERT_TRUE(AttendreCommande("MD0C;", depuis));
   std::vector<std::string> recus = CommandesRecues();
-  size_t k = 0;
+  size_t k = depuis;
   while (k < recus.size() && recus[k] != "FA014074000;") k++;
   ASSERT_LT(k + 1, recus.size());
   EXPECT_EQ("MD0C;", recus[k + 1]);
@@ -73,8 +74,8 @@ TEST(BandesFt891, ProgramTunesOnAClickOnTheFt8Chip) {
   SendMessageA(bandes.fenetre, WM_COMMAND, MAKEWPARAM(10, LBN_SELCHANGE), reinterpret_cast<LPARAM>(liste));
   PostMessageA(bandes.fenetre, WM_LBUTTONDOWN, MK_LBUTTON,
                MAKELPARAM(176 + BarreX + PositionBarre(BandePlan[3], 7074), 6 + 80));
-  ASSERT_TRUE(AttendreCommande("FA007074000;"));
-  EXPECT_TRUE(AttendreCommande("MD01;"));
+  ASSERT_TRUE(AttendreCommande("FA007074000;", depuis));
+  EXPECT_TRUE(AttendreCommande("MD01;", depuis));
 }
 
 }  // namespace

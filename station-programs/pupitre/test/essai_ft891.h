@@ -34,11 +34,12 @@ inline std::vector<std::string> CommandesRecues() {
   return commandes;
 }
 
-// Waits until the simulator has received the command (at most about 8 s).
-inline bool AttendreCommande(const std::string &commande) {
+// Waits until the simulator has received the command after the first depuis ones (at most about 8 s).
+inline bool AttendreCommande(const std::string &commande, size_t depuis = 0) {
   for (int essai = 0; essai < 160; essai++) {
-    for (const std::string &c : CommandesRecues())
-      if (c == commande) return true;
+    std::vector<std::string> recues = CommandesRecues();
+    for (size_t k = depuis; k < recues.size(); k++)
+      if (recues[k] == commande) return true;
     Sleep(50);
   }
   return false;
@@ -51,9 +52,20 @@ struct ReglagePortCat {
   explicit ReglagePortCat(const char *port) {
     existait = GetPrivateProfileStringA("Radio", "PortCAT", "\x01", ancien, sizeof ancien, "quilor.ini") > 0 &&
                ancien[0] != '\x01';
-    WritePrivateProfileStringA("Radio", "PortCAT", port, "quilor.ini");
+    Ecrire(port);
   }
-  ~ReglagePortCat() { WritePrivateProfileStringA("Radio", "PortCAT", existait ? ancien : nullptr, "quilor.ini"); }
+  ~ReglagePortCat() { Ecrire(existait ? ancien : nullptr); }
+  // Written through to the file at once, for the program started next.
+  static void Ecrire(const char *port) {
+    WritePrivateProfileStringA("Radio", "PortCAT", port, "quilor.ini");
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, "quilor.ini");
+  }
+  static std::string Lire() {
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, "quilor.ini");
+    char port[64] = "";
+    GetPrivateProfileStringA("Radio", "PortCAT", "", port, sizeof port, "quilor.ini");
+    return port;
+  }
 };
 
 // A program of the build started under Wine, with its main window found by class.
@@ -65,9 +77,14 @@ struct ProgrammeLance {
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     if (!CreateProcessA(nullptr, &ligne[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &processus)) return;
+    // Found once it is shown, so that its controls are all made and filled.
+    WaitForInputIdle(processus.hProcess, 10000);
     for (int essai = 0; essai < 200 && !fenetre; essai++) {
-      Sleep(50);
-      fenetre = FindWindowA(classe, nullptr);
+      HWND f = FindWindowA(classe, nullptr);
+      if (f && IsWindowVisible(f))
+        fenetre = f;
+      else
+        Sleep(50);
     }
   }
   ~ProgrammeLance() {
