@@ -54,13 +54,15 @@ void ChangerParametre(ParametreMorse p[NombreParametres], int indice, int sens) 
 }
 
 TempsMorse CalculerTemps(int c, int e) {
-  double s = e < c ? e : c;
   TempsMorse t;
   t.point = 1200.0 / c;
   t.trait = 3.0 * t.point;
-  double ta = 1000.0 * (60.0 * c - 37.2 * s) / (c * s);
-  t.lettre = 3.0 * ta / 19.0;
-  t.mot = 7.0 * ta / 19.0;
+  // ta = 1000 (60 c - 37.2 s) / (c s), kept as one division of integers: with s = c the gaps
+  // are then exactly 3 and 7 dots, also in the x87 arithmetic of 32-bit builds.
+  int s = e < c ? e : c;
+  double numerateur = 600.0 * c - 372.0 * s;
+  t.lettre = 300.0 * numerateur / (19.0 * c * s);
+  t.mot = 700.0 * numerateur / (19.0 * c * s);
   return t;
 }
 

@@ -112,6 +112,13 @@ TEST(TempsMorse, FarnsworthTimingTable) {
     ResumeTemps(resume, sizeof resume, k.c, k.e);
     EXPECT_STREQ(resume, k.resume);
   }
+  // Equal speeds: exactly 3 and 7 dots, so whole-dot speeds show whole gaps on every build.
+  for (int c = 5; c <= 40; c++) {
+    TempsMorse t = CalculerTemps(c, c);
+    if (1200 % c != 0) continue;
+    EXPECT_EQ((int)t.lettre, 3 * (1200 / c)) << c;
+    EXPECT_EQ((int)t.mot, 7 * (1200 / c)) << c;
+  }
   // Stored rounded to the millisecond.
   Comparer(Elements("E E", 20, 12), {{600, 0, 0}, {60, 1, 'E'}, {1157, 0, 0}, {60, 1, 'E'}});
   Comparer(Elements("EE", 20, 12), {{600, 0, 0}, {60, 1, 'E'}, {496, 0, 0}, {60, 1, 'E'}});

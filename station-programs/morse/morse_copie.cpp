@@ -114,7 +114,9 @@ static void MorseVersTexte(Convertisseur *c) {
   c->resultat[n] = 0;
   snprintf(c->lignes[0], ConvLigne, Traduire("Morse -> texte%s"),
            c->ignores ? Traduire(" (# = signe inconnu)") : "");
-  snprintf(c->source, ConvSource, "%s", c->resultat);
+  int garde = n < ConvSource - 1 ? n : ConvSource - 1;
+  memcpy(c->source, c->resultat, garde);
+  c->source[garde] = 0;
 }
 
 static void TexteVersMorse(Convertisseur *c) {
