@@ -68,15 +68,15 @@ struct ReglagePortCat {
   }
 };
 
-// A program of the build started under Wine, with its main window found by class.
+// A program of the build started under Wine (in dossier when given), its main window found by class.
 struct ProgrammeLance {
   PROCESS_INFORMATION processus = {};
   HWND fenetre = nullptr;
-  ProgrammeLance(const char *exe, const char *classe) {
+  ProgrammeLance(const char *exe, const char *classe, const char *dossier = nullptr) {
     std::string ligne = std::string("\"") + QUILOR_BIN_DIR + "/" + exe + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    if (!CreateProcessA(nullptr, &ligne[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &processus)) return;
+    if (!CreateProcessA(nullptr, &ligne[0], nullptr, nullptr, FALSE, 0, nullptr, dossier, &si, &processus)) return;
     // Found once it is shown, so that its controls are all made and filled.
     WaitForInputIdle(processus.hProcess, 10000);
     for (int essai = 0; essai < 200 && !fenetre; essai++) {
