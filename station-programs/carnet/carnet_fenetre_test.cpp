@@ -59,7 +59,8 @@ TEST(CarnetFenetre, AddsTheContactToTheFile) {
   EXPECT_EQ("  DL1ABC     20m   FT8   -07\r\n", texte.substr(39));
   EXPECT_EQ(':', texte[36]);
   char appel[32] = "x";
-  GetWindowTextA(GetDlgItem(carnet.fenetre, 10), appel, sizeof appel);
+  // Through the message: GetWindowText of another process's edit control reads its caption only.
+  SendMessageA(GetDlgItem(carnet.fenetre, 10), WM_GETTEXT, sizeof appel, reinterpret_cast<LPARAM>(appel));
   EXPECT_STREQ("", appel);
   DeleteFileA(fichier.c_str());
 }
