@@ -159,7 +159,6 @@ def regions(tous):
     bosphore_asie = plus_proche(afro, 29.24, 41.22)
     bosphore_europe = plus_proche(afro, 28.99, 41.30)
     sortie["Black Sea"] = (arc(afro, bosphore_asie, bosphore_europe), [])
-    eurasie = arc(afro, bosphore_europe, bosphore_asie) if False else None
     # Eurasia: from Port Said round to the gulf, skipping the Black Sea loop.
     tour = arc(afro, med, golfe)
     i0 = tour.index(afro[bosphore_asie])
