@@ -35,7 +35,7 @@ int EcrireFichierSur(const char *fichier, int (*produire)(void *contexte, const 
   if (!s.f) return 0;
   SortieTexte sortie = {&s, EcrireDansFichier};
   int ok = produire(contexte, &sortie);
-  if (fflush(s.f) != 0 || ferror(s.f)) ok = 0;
+  if (fflush(s.f) != 0 || ferror(s.f) || !SynchroniserFichier(s.f)) ok = 0;
   if (fclose(s.f) != 0) ok = 0;
   if (ok) ok = RemplacerFichier(temporaire, fichier);
   if (!ok) remove(temporaire);

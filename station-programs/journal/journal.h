@@ -5,6 +5,7 @@
 #define QUILOR_JOURNAL_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 enum {
   JournalCapacite = 4000,
@@ -150,7 +151,9 @@ const char *ModeCabrillo(const char *mode);
    1 when everything was written, closed and put in place, else 0 and the old file stays. */
 int EcrireFichierSur(const char *fichier, int (*produire)(void *contexte, const SortieTexte *sortie),
                      void *contexte);
-/* Replaces the file by the temporary one in one step: 1 or 0 (fichier_win.cpp, fichier_posix.cpp). */
+/* Puts a written file's data on the disk (fichier_win.cpp, fichier_posix.cpp): 1 or 0. */
+int SynchroniserFichier(FILE *fichier);
+/* Replaces the file by the temporary one in one step: 1 or 0. */
 int RemplacerFichier(const char *temporaire, const char *fichier);
 
 #endif
