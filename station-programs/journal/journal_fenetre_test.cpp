@@ -270,6 +270,24 @@ TEST_F(Fenetre, ALogThatCannotBeWrittenKeepsTheContactsAndSaysSo) {
   EXPECT_EQ(GetFileAttributesA("journal.adi.tmp"), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(Fenetre, AFullLogRefusesTheNextContact) {
+  std::string plein = "<EOH>";
+  for (int i = 0; i < JournalCapacite; i++) {
+    char ligne[96];
+    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%06d <EOR>\r\n", i, i);
+    plein += ligne;
+  }
+  EcrireFichier("journal.adi", plein);
+  Demarrer();
+  ASSERT_EQ(w_->journal.nombre, JournalCapacite);
+  Taper(IdIndicatif, "DL1AB");
+  Repondeur r(IDOK);
+  Entree(IdIndicatif);
+  EXPECT_EQ(r.Attendre(), "Le journal est plein (4000 contacts). Exportez-le puis supprimez d'anciens contacts.");
+  EXPECT_EQ(w_->journal.nombre, JournalCapacite);
+  EXPECT_EQ(Journal(), plein);
+}
+
 TEST_F(Fenetre, APortThatCannotBeOpenedIsToldOnTheStatusLine) {
   Demarrer();  // quilor.ini names COM98, which nothing maps
   Cliquer(33);
