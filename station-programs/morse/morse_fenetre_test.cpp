@@ -197,6 +197,7 @@ TEST(FenetreMorse, ExerciseSendsOnLampAndTapeWithOrWithoutSoundDevice) {
   int colonnes = 0;
   for (uint8_t v : w.f->moteur.bande.bande) colonnes += v;
   EXPECT_GT(colonnes, 3);
+  printf("tape redraw latency estimate: %d ms\n", w.f->moteur.bande.latence);
   Capturer(w.h, "morse-emission.bmp");
   // Copy it right: 100 %.
   SetWindowTextA(w.f->copie, w.f->envoye);
