@@ -96,6 +96,35 @@ int Utf8VersUtf16(const char *texte, int longueur, WCHAR *sortie, int taille);
 /* TextOutW of longueur bytes of UTF-8 (-1: up to the NUL) with the current font and colours;
    no translation. Texts of any length. */
 BOOL TexteUtf8(HDC dc, int x, int y, const char *texte, int longueur);
+
+/* ---- The main window ---- */
+
+/* Registers a window class once per process: its procedure, the system colour of its background
+   (COLOR_BTNFACE...) and its cursor (null: none). */
+void EnregistrerClasse(HINSTANCE instance, const char *classe, WNDPROC procedure, int couleurFond, HCURSOR curseur);
+/* Creates the overlapped main window with its title translated, etat handed to WM_NCCREATE, then
+   shows and paints it; null when it cannot be created. */
+HWND OuvrirFenetre(HINSTANCE instance, const char *classe, const char *titre, int x, int y, int largeur, int hauteur,
+                   HMENU menu, void *etat, int affichage);
+/* Runs the message loop until WM_QUIT and returns its code. When commandeEntree is nonzero, Enter
+   pressed in a child of fenetre reaches fenetre as WM_COMMAND commandeEntree from that child. */
+int BoucleMessages(HWND fenetre, int commandeEntree);
+/* At WM_NCCREATE links the record handed to CreateWindowExA to the window and returns it; at any
+   other message, the record linked to the window (null before WM_NCCREATE). */
+void *LierEtat(HWND fenetre, UINT message, LPARAM l);
+/* The record linked to the window, or null. */
+void *EtatLie(HWND fenetre);
+/* LierEtat for a window record whose member fenetre is set at WM_NCCREATE. */
+template <class Etat>
+Etat *AttacherEtat(HWND fenetre, UINT message, LPARAM l) {
+  Etat *etat = static_cast<Etat *>(LierEtat(fenetre, message, l));
+  if (message == WM_NCCREATE) etat->fenetre = fenetre;
+  return etat;
+}
+template <class Etat>
+Etat *EtatFenetre(HWND fenetre) {
+  return static_cast<Etat *>(EtatLie(fenetre));
+}
 #endif
 
 #endif

@@ -157,6 +157,62 @@ TEST(Creer, ControlsHaveTheirClassStyleSizeIdAndText) {
   EXPECT_EQ(cas[0].demande.cx, 120);
 }
 
+struct EtatEssai {
+  HWND fenetre;
+  int commande;
+  HWND source;
+};
+
+LRESULT CALLBACK ProcedureEssai(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
+  EtatEssai *e = AttacherEtat<EtatEssai>(fenetre, message, l);
+  if (e && message == WM_COMMAND) {
+    e->commande = LOWORD(w);
+    e->source = reinterpret_cast<HWND>(l);
+  }
+  return DefWindowProcA(fenetre, message, w, l);
+}
+
+HWND OuvrirEssai(EtatEssai *e) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  EnregistrerClasse(instance, "EssaiPrincipale", ProcedureEssai, COLOR_BTNFACE, nullptr);
+  // A second registration keeps the first procedure.
+  EnregistrerClasse(instance, "EssaiPrincipale", DefWindowProcA, COLOR_WINDOW, nullptr);
+  return OuvrirFenetre(instance, "EssaiPrincipale", "Été", 10, 20, 300, 200, nullptr, e, SW_SHOWNOACTIVATE);
+}
+
+TEST(OuvrirFenetre, ShowsTheWindowWithItsTranslatedTitleAndLinksItsRecord) {
+  EtatEssai e = {};
+  HWND h = OuvrirEssai(&e);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(e.fenetre, h);
+  EXPECT_EQ(EtatFenetre<EtatEssai>(h), &e);
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_EQ(TexteFenetre(h), Utf16("Sommer"));
+  EXPECT_EQ(GetWindowLongA(h, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.bottom - r.top, 200);
+  DestroyWindow(h);
+  EXPECT_EQ(OuvrirFenetre(GetModuleHandleA(nullptr), "ClasseInconnue", "Été", 0, 0, 10, 10, nullptr, nullptr, SW_HIDE),
+            nullptr);
+}
+
+TEST(BoucleMessages, EnterInAChildArrivesAsTheCommandFromThatChildOnlyWhenAsked) {
+  for (int commande : {0, 42}) {
+    EtatEssai e = {};
+    HWND h = OuvrirEssai(&e);
+    ASSERT_NE(h, nullptr);
+    HWND saisie = CreerSaisie(h, "", 5, 5, 80, 7);
+    PostMessageA(saisie, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostQuitMessage(3);
+    EXPECT_EQ(BoucleMessages(h, commande), 3);
+    EXPECT_EQ(e.commande, commande);
+    EXPECT_EQ(e.source, commande ? saisie : nullptr);
+    DestroyWindow(h);
+  }
+}
+
 TEST(PoliceFixe, IsMadeOnceWithItsFace) {
   HFONT police = PoliceFixe();
   ASSERT_NE(police, nullptr);

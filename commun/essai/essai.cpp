@@ -54,21 +54,7 @@ LRESULT CALLBACK Procedure(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int montrer) {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = Procedure;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = Classe;
-  RegisterClassA(&wc);
-  HWND fenetre = CreateWindowExA(0, Classe, Traduire("Essai de commun"), WS_OVERLAPPEDWINDOW, 40, 40, 460, 260,
-                                 nullptr, nullptr, instance, nullptr);
-  ShowWindow(fenetre, montrer);
-  UpdateWindow(fenetre);
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  return 0;
+  EnregistrerClasse(instance, Classe, Procedure, COLOR_WINDOW, LoadCursor(nullptr, IDC_ARROW));
+  HWND fenetre = OuvrirFenetre(instance, Classe, "Essai de commun", 40, 40, 460, 260, nullptr, nullptr, montrer);
+  return BoucleMessages(fenetre, 0);
 }

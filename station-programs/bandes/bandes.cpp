@@ -36,10 +36,6 @@ struct FenetreBandes {
   HGDIOBJ imageAvant;
 };
 
-FenetreBandes *Etat(HWND fenetre) {
-  return reinterpret_cast<FenetreBandes *>(GetWindowLongPtrA(fenetre, GWLP_USERDATA));
-}
-
 int OuvrirPoste(char *port) {
   int vitesse;
   LireReglagesCat(port, &vitesse);
@@ -311,12 +307,7 @@ void SurDestruction(FenetreBandes *f) {
 }
 
 LRESULT CALLBACK ProcedureBandes(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
-  FenetreBandes *f = Etat(fenetre);
-  if (message == WM_NCCREATE) {
-    f = static_cast<FenetreBandes *>(reinterpret_cast<CREATESTRUCTA *>(l)->lpCreateParams);
-    f->fenetre = fenetre;
-    SetWindowLongPtrA(fenetre, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(f));
-  }
+  FenetreBandes *f = AttacherEtat<FenetreBandes>(fenetre, message, l);
   if (!f) return DefWindowProcA(fenetre, message, w, l);
   switch (message) {
     case WM_CREATE:
@@ -351,22 +342,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   static FenetreBandes f;
   f.bande = BandeDepart;
   InitialiserPoste(&f.poste, OuvrirPoste, FermerPortCat);
-  WNDCLASSA classe = {};
-  classe.lpfnWndProc = ProcedureBandes;
-  classe.hInstance = instance;
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = Classe;
-  RegisterClassA(&classe);
-  HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, 138, 34, 1002, 594, nullptr,
-                                 CreerMenu(), instance, &f);
+  EnregistrerClasse(instance, Classe, ProcedureBandes, COLOR_BTNFACE, LoadCursor(nullptr, IDC_ARROW));
+  HWND fenetre = OuvrirFenetre(instance, Classe, Titre, 138, 34, 1002, 594, CreerMenu(), &f, affichage);
   if (!fenetre) return 1;
-  ShowWindow(fenetre, affichage);
-  UpdateWindow(fenetre);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return static_cast<int>(m.wParam);
+  return BoucleMessages(fenetre, 0);
 }

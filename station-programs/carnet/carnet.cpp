@@ -24,10 +24,6 @@ struct FenetreCarnet {
   LignesCarnet lignes;
 };
 
-FenetreCarnet *Etat(HWND fenetre) {
-  return reinterpret_cast<FenetreCarnet *>(GetWindowLongPtrA(fenetre, GWLP_USERDATA));
-}
-
 void SurCreation(FenetreCarnet *f) {
   static const char *const etiquettes[4] = {"Indicatif", "Bande", "Mode", "RST"};
   static const char *const valeurs[4] = {"", "20m", "FT8", "59"};
@@ -91,12 +87,7 @@ void SurPeinture(FenetreCarnet *f) {
 }
 
 LRESULT CALLBACK ProcedureCarnet(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
-  FenetreCarnet *f = Etat(fenetre);
-  if (message == WM_NCCREATE) {
-    f = static_cast<FenetreCarnet *>(reinterpret_cast<CREATESTRUCTA *>(l)->lpCreateParams);
-    f->fenetre = fenetre;
-    SetWindowLongPtrA(fenetre, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(f));
-  }
+  FenetreCarnet *f = AttacherEtat<FenetreCarnet>(fenetre, message, l);
   if (!f) return DefWindowProcA(fenetre, message, w, l);
   switch (message) {
     case WM_CREATE:
@@ -120,27 +111,8 @@ LRESULT CALLBACK ProcedureCarnet(HWND fenetre, UINT message, WPARAM w, LPARAM l)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   static FenetreCarnet f;
   LireCarnet(&f.lignes, Fichier);
-  WNDCLASSA classe = {};
-  classe.lpfnWndProc = ProcedureCarnet;
-  classe.hInstance = instance;
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = Classe;
-  RegisterClassA(&classe);
-  HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, 40, 120, 504, 352, nullptr, nullptr,
-                                 instance, &f);
+  EnregistrerClasse(instance, Classe, ProcedureCarnet, COLOR_BTNFACE, LoadCursor(nullptr, IDC_ARROW));
+  HWND fenetre = OuvrirFenetre(instance, Classe, Titre, 40, 120, 504, 352, nullptr, &f, affichage);
   if (!fenetre) return 1;
-  ShowWindow(fenetre, affichage);
-  UpdateWindow(fenetre);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    // Enter in a field arrives as command 1 from that field.
-    if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN && IsChild(fenetre, m.hwnd)) {
-      SendMessageA(fenetre, WM_COMMAND, MAKEWPARAM(IdAjouter, 0), reinterpret_cast<LPARAM>(m.hwnd));
-      continue;
-    }
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return static_cast<int>(m.wParam);
+  return BoucleMessages(fenetre, IdAjouter);
 }

@@ -87,12 +87,7 @@ void SurPeinture(FenetreHorloge *f) {
 }
 
 LRESULT CALLBACK ProcedureHorloge(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
-  FenetreHorloge *f = EtatFenetreHorloge(fenetre);
-  if (message == WM_NCCREATE) {
-    f = static_cast<FenetreHorloge *>(reinterpret_cast<CREATESTRUCTA *>(l)->lpCreateParams);
-    f->fenetre = fenetre;
-    SetWindowLongPtrA(fenetre, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(f));
-  }
+  FenetreHorloge *f = AttacherEtat<FenetreHorloge>(fenetre, message, l);
   if (!f) return DefWindowProcA(fenetre, message, w, l);
   switch (message) {
     case WM_CREATE: SurCreation(f); return 0;
@@ -114,30 +109,15 @@ LRESULT CALLBACK ProcedureHorloge(HWND fenetre, UINT message, WPARAM w, LPARAM l
 
 }  // namespace
 
-FenetreHorloge *EtatFenetreHorloge(HWND fenetre) {
-  return reinterpret_cast<FenetreHorloge *>(GetWindowLongPtrA(fenetre, GWLP_USERDATA));
-}
+FenetreHorloge *EtatFenetreHorloge(HWND fenetre) { return EtatFenetre<FenetreHorloge>(fenetre); }
 
 HWND OuvrirFenetreHorloge(HINSTANCE instance, int affichage) {
-  WNDCLASSA classe = {};
-  if (!GetClassInfoA(instance, Classe, &classe)) {
-    classe.style = 0;
-    classe.lpfnWndProc = ProcedureHorloge;
-    classe.hInstance = instance;
-    classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
-    classe.lpszClassName = Classe;
-    RegisterClassA(&classe);
-  }
+  EnregistrerClasse(instance, Classe, ProcedureHorloge, COLOR_3DFACE, nullptr);
   FenetreHorloge *f =
       static_cast<FenetreHorloge *>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(FenetreHorloge)));
   if (!f) return nullptr;
-  HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, FenetreX, FenetreY, FenetreLargeur,
-                                 FenetreHauteur, nullptr, nullptr, instance, f);
-  if (!fenetre) {
-    HeapFree(GetProcessHeap(), 0, f);
-    return nullptr;
-  }
-  ShowWindow(fenetre, affichage);
-  UpdateWindow(fenetre);
+  HWND fenetre =
+      OuvrirFenetre(instance, Classe, Titre, FenetreX, FenetreY, FenetreLargeur, FenetreHauteur, nullptr, f, affichage);
+  if (!fenetre) HeapFree(GetProcessHeap(), 0, f);
   return fenetre;
 }

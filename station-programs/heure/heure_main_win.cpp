@@ -1,13 +1,10 @@
 /* heure: the station's UTC clock. */
 #include "heure_fenetre.h"
 
+#include "commun.h"
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   HWND fenetre = OuvrirFenetreHorloge(instance, affichage);
   if (!fenetre) return 1;
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return static_cast<int>(m.wParam);
+  return BoucleMessages(fenetre, 0);
 }

@@ -3,6 +3,8 @@
 
 #include <stdlib.h>
 
+#include "commun.h"
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   // The window's record holds the whole log view: on the heap, not on the stack.
   FenetreJournal *w = (FenetreJournal *)calloc(1, sizeof(FenetreJournal));
@@ -11,12 +13,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   if (!fenetre) return 1;
   ShowWindow(fenetre, affichage);
   UpdateWindow(fenetre);
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  int code = BoucleMessages(fenetre, 0);
   ArreterJournal(w);
   free(w);
-  return (int)msg.wParam;
+  return code;
 }

@@ -29,8 +29,6 @@ const int ReponsePoste = 32;
 
 WNDPROC saisieOrigine = nullptr;
 
-FenetreJournal *Etat(HWND h) { return reinterpret_cast<FenetreJournal *>(GetWindowLongPtrA(h, GWLP_USERDATA)); }
-
 HWND Champ(const FenetreJournal *w, int id) { return GetDlgItem(w->fenetre, id); }
 
 // A field's text: at most 199 characters, cleaned, then garde characters kept.
@@ -504,12 +502,7 @@ void SurPeinture(FenetreJournal *w) {
 }
 
 LRESULT CALLBACK JournalProc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
-  if (message == WM_NCCREATE) {
-    FenetreJournal *w = (FenetreJournal *)((CREATESTRUCTA *)lp)->lpCreateParams;
-    w->fenetre = h;
-    SetWindowLongPtrA(h, GWLP_USERDATA, (LONG_PTR)w);
-  }
-  FenetreJournal *w = Etat(h);
+  FenetreJournal *w = AttacherEtat<FenetreJournal>(h, message, lp);
   if (!w) return DefWindowProcA(h, message, wp, lp);
   switch (message) {
     case WM_CREATE: SurCreation(w); return 0;
@@ -570,13 +563,7 @@ int DemarrerJournal(FenetreJournal *w) {
 void ArreterJournal(FenetreJournal *w) { FermerJournal(&w->journal); }
 
 HWND CreerFenetreJournal(HINSTANCE instance, FenetreJournal *w) {
-  WNDCLASSA wc;
-  memset(&wc, 0, sizeof wc);
-  wc.lpfnWndProc = JournalProc;
-  wc.hInstance = instance;
-  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  wc.lpszClassName = Classe;
-  RegisterClassA(&wc);
+  EnregistrerClasse(instance, Classe, JournalProc, COLOR_BTNFACE, nullptr);
   return CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, 168, 8, 942, 657, nullptr, Menus(),
                          instance, w);
 }

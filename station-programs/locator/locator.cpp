@@ -36,10 +36,6 @@ struct FenetreLocator {
   Carte carte;
 };
 
-FenetreLocator *Etat(HWND fenetre) {
-  return reinterpret_cast<FenetreLocator *>(GetWindowLongPtrA(fenetre, GWLP_USERDATA));
-}
-
 void DessinerCarte(FenetreLocator *f) {
   SYSTEMTIME t;
   GetSystemTime(&t);
@@ -269,12 +265,7 @@ void SurPeinture(FenetreLocator *f) {
 }
 
 LRESULT CALLBACK ProcedureLocator(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
-  FenetreLocator *f = Etat(fenetre);
-  if (message == WM_NCCREATE) {
-    f = static_cast<FenetreLocator *>(reinterpret_cast<CREATESTRUCTA *>(l)->lpCreateParams);
-    f->fenetre = fenetre;
-    SetWindowLongPtrA(fenetre, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(f));
-  }
+  FenetreLocator *f = AttacherEtat<FenetreLocator>(fenetre, message, l);
   if (!f) return DefWindowProcA(fenetre, message, w, l);
   switch (message) {
     case WM_CREATE:
@@ -305,28 +296,10 @@ LRESULT CALLBACK ProcedureLocator(HWND fenetre, UINT message, WPARAM w, LPARAM l
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   static FenetreLocator f;
   if (!CreerCarte(&f.carte)) return 1;
-  WNDCLASSA classe = {};
-  classe.lpfnWndProc = ProcedureLocator;
-  classe.hInstance = instance;
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = Classe;
-  RegisterClassA(&classe);
-  HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, 138, 40, 1002, 544, nullptr,
-                                 CreerMenu(), instance, &f);
+  EnregistrerClasse(instance, Classe, ProcedureLocator, COLOR_BTNFACE, LoadCursor(nullptr, IDC_ARROW));
+  HWND fenetre = OuvrirFenetre(instance, Classe, Titre, 138, 40, 1002, 544, CreerMenu(), &f, affichage);
   if (!fenetre) return 1;
-  ShowWindow(fenetre, affichage);
-  UpdateWindow(fenetre);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    // Enter in a field arrives as command 1 from that field.
-    if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN && IsChild(fenetre, m.hwnd)) {
-      SendMessageA(fenetre, WM_COMMAND, MAKEWPARAM(IdCalculer, 0), reinterpret_cast<LPARAM>(m.hwnd));
-      continue;
-    }
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
+  int code = BoucleMessages(fenetre, IdCalculer);
   LibererCarte(&f.carte);
-  return static_cast<int>(m.wParam);
+  return code;
 }

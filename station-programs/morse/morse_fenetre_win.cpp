@@ -386,12 +386,7 @@ void SurDestruction(FenetreMorse *f) {
 }
 
 LRESULT CALLBACK ProcedureMorse(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
-  FenetreMorse *f = EtatFenetreMorse(fenetre);
-  if (message == WM_NCCREATE) {
-    f = static_cast<FenetreMorse *>(reinterpret_cast<CREATESTRUCTA *>(l)->lpCreateParams);
-    f->fenetre = fenetre;
-    SetWindowLongPtrA(fenetre, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(f));
-  }
+  FenetreMorse *f = AttacherEtat<FenetreMorse>(fenetre, message, l);
   if (!f) return DefWindowProcA(fenetre, message, w, l);
   switch (message) {
     case WM_CREATE: SurCreation(f); return 0;
@@ -415,31 +410,16 @@ LRESULT CALLBACK ProcedureMorse(HWND fenetre, UINT message, WPARAM w, LPARAM l) 
 
 }  // namespace
 
-FenetreMorse *EtatFenetreMorse(HWND fenetre) {
-  return reinterpret_cast<FenetreMorse *>(GetWindowLongPtrA(fenetre, GWLP_USERDATA));
-}
+FenetreMorse *EtatFenetreMorse(HWND fenetre) { return EtatFenetre<FenetreMorse>(fenetre); }
 
 HWND OuvrirFenetreMorse(HINSTANCE instance, uint32_t *image, int affichage) {
-  WNDCLASSA classe = {};
-  if (!GetClassInfoA(instance, Classe, &classe)) {
-    classe.lpfnWndProc = ProcedureMorse;
-    classe.hInstance = instance;
-    classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    classe.lpszClassName = Classe;
-    RegisterClassA(&classe);
-  }
+  EnregistrerClasse(instance, Classe, ProcedureMorse, COLOR_BTNFACE, LoadCursor(nullptr, IDC_ARROW));
   FenetreMorse *f = static_cast<FenetreMorse *>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(FenetreMorse)));
   if (!f) return nullptr;
   f->image = image;
-  HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, FenetreX, FenetreY, FenetreLargeur,
-                                 FenetreHauteur, nullptr, CreerMenuMorse(), instance, f);
-  if (!fenetre) {
-    HeapFree(GetProcessHeap(), 0, f);
-    return nullptr;
-  }
-  ShowWindow(fenetre, affichage);
-  UpdateWindow(fenetre);
+  HWND fenetre = OuvrirFenetre(instance, Classe, Titre, FenetreX, FenetreY, FenetreLargeur, FenetreHauteur,
+                               CreerMenuMorse(), f, affichage);
+  if (!fenetre) HeapFree(GetProcessHeap(), 0, f);
   return fenetre;
 }
 

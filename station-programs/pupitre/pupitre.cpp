@@ -32,10 +32,6 @@ struct FenetrePupitre {
   Pupitre pupitre;
 };
 
-FenetrePupitre *Etat(HWND fenetre) {
-  return reinterpret_cast<FenetrePupitre *>(GetWindowLongPtrA(fenetre, GWLP_USERDATA));
-}
-
 int OuvrirPort(const char *port) {
   char reglage[CatLongueurPort];
   int vitesse;
@@ -149,12 +145,7 @@ void SurMinuterie(FenetrePupitre *f) {
 }
 
 LRESULT CALLBACK ProcedurePupitre(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
-  FenetrePupitre *f = Etat(fenetre);
-  if (message == WM_NCCREATE) {
-    f = static_cast<FenetrePupitre *>(reinterpret_cast<CREATESTRUCTA *>(l)->lpCreateParams);
-    f->fenetre = fenetre;
-    SetWindowLongPtrA(fenetre, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(f));
-  }
+  FenetrePupitre *f = AttacherEtat<FenetrePupitre>(fenetre, message, l);
   if (!f) return DefWindowProcA(fenetre, message, w, l);
   switch (message) {
     case WM_CREATE:
@@ -181,22 +172,8 @@ LRESULT CALLBACK ProcedurePupitre(HWND fenetre, UINT message, WPARAM w, LPARAM l
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   static FenetrePupitre f;
   InitialiserPupitre(&f.pupitre, OuvrirPort, FermerPortCat);
-  WNDCLASSA classe = {};
-  classe.lpfnWndProc = ProcedurePupitre;
-  classe.hInstance = instance;
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = Classe;
-  RegisterClassA(&classe);
-  HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, 700, 90, 502, 420, nullptr,
-                                 CreerMenu(), instance, &f);
+  EnregistrerClasse(instance, Classe, ProcedurePupitre, COLOR_BTNFACE, LoadCursor(nullptr, IDC_ARROW));
+  HWND fenetre = OuvrirFenetre(instance, Classe, Titre, 700, 90, 502, 420, CreerMenu(), &f, affichage);
   if (!fenetre) return 1;
-  ShowWindow(fenetre, affichage);
-  UpdateWindow(fenetre);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return static_cast<int>(m.wParam);
+  return BoucleMessages(fenetre, 0);
 }
