@@ -5,9 +5,9 @@
 
 #include <windows.h>
 
-#include <stdio.h>
-
 #include <string>
+
+#include "essais.h"
 
 inline std::u16string Utf16(const char *utf8) {
   WCHAR b[512];
@@ -19,23 +19,6 @@ inline std::u16string TexteFenetre(HWND f) {
   WCHAR b[512];
   int n = GetWindowTextW(f, b, 512);
   return std::u16string(reinterpret_cast<const char16_t *>(b), static_cast<size_t>(n));
-}
-
-inline std::string Temporaire(const char *nom) {
-  char dossier[MAX_PATH];
-  GetTempPathA(sizeof dossier, dossier);
-  return std::string(dossier) + nom;
-}
-
-inline std::string LireFichier(const std::string &chemin) {
-  std::string texte;
-  FILE *f = fopen(chemin.c_str(), "rb");
-  if (!f) return texte;
-  char b[512];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, f)) > 0) texte.append(b, n);
-  fclose(f);
-  return texte;
 }
 
 inline size_t Occurrences(const std::string &texte, const std::string &motif) {

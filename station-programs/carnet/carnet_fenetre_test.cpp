@@ -5,56 +5,26 @@
 #include <string>
 
 #include "essai_ft891.h"
+#include "essais.h"
 
 namespace {
 
 std::string Dossier(const char *nom) {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  std::string d = std::string(temp) + nom;
+  std::string d = Temporaire(nom);
   CreateDirectoryA(d.c_str(), nullptr);
   return d;
-}
-
-std::string Lire(const std::string &chemin) {
-  std::string t;
-  FILE *f = fopen(chemin.c_str(), "rb");
-  if (!f) return t;
-  char b[512];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, f)) > 0) t.append(b, n);
-  fclose(f);
-  return t;
-}
-
-// The text of the message box the program shows, then the box closed; empty when none comes.
-std::string Avertissement() {
-  for (int essai = 0; essai < 100; essai++) {
-    HWND boite = FindWindowA("#32770", "Radaza za devora");
-    if (boite) {
-      char texte[256] = "";
-      GetWindowTextA(GetDlgItem(boite, 0xFFFF), texte, sizeof texte);
-      PostMessageA(boite, WM_COMMAND, IDOK, 0);
-      for (int k = 0; k < 40 && IsWindow(boite); k++) Sleep(50);
-      return texte;
-    }
-    Sleep(50);
-  }
-  return "";
 }
 
 TEST(CarnetFenetre, AddsTheContactToTheFile) {
   std::string dossier = Dossier("carnet_essai_ajout");
   std::string fichier = dossier + "\\carnet.txt";
-  FILE *f = fopen(fichier.c_str(), "wb");
-  fputs("10:00  F4QLR      20m   FT8   59\r\n", f);
-  fclose(f);
+  ASSERT_TRUE(EcrireFichier(fichier, "10:00  F4QLR      20m   FT8   59\r\n"));
   ProgrammeLance carnet("carnet.exe", "Carnet", dossier.c_str());
   ASSERT_NE(nullptr, carnet.fenetre);
   SetWindowTextA(GetDlgItem(carnet.fenetre, 10), "dl1abc");
   SetWindowTextA(GetDlgItem(carnet.fenetre, 13), "-07");
   SendMessageA(carnet.fenetre, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
-  std::string texte = Lire(fichier);
+  std::string texte = LireFichier(fichier);
   ASSERT_EQ(69u, texte.size()) << texte;
   EXPECT_EQ("  DL1ABC     20m   FT8   -07\r\n", texte.substr(39));
   EXPECT_EQ(':', texte[36]);
@@ -70,7 +40,7 @@ TEST(CarnetFenetre, AsksForACallFirst) {
   ProgrammeLance carnet("carnet.exe", "Carnet", dossier.c_str());
   ASSERT_NE(nullptr, carnet.fenetre);
   PostMessageA(carnet.fenetre, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
-  EXPECT_EQ("Entrez d'abord un indicatif.", Avertissement());
+  EXPECT_EQ("Entrez d'abord un indicatif.", Avertissement("Radaza za devora"));
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((dossier + "\\carnet.txt").c_str()));
 }
 
@@ -82,7 +52,7 @@ TEST(CarnetFenetre, TellsWhenTheContactCannotBeSaved) {
   ASSERT_NE(nullptr, carnet.fenetre);
   SetWindowTextA(GetDlgItem(carnet.fenetre, 10), "F4QLR");
   PostMessageA(carnet.fenetre, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
-  EXPECT_EQ("Impossible d'ouvrir carnet.txt : ce contact n'est pas enregistré.", Avertissement());
+  EXPECT_EQ("Impossible d'ouvrir carnet.txt : ce contact n'est pas enregistré.", Avertissement("Radaza za devora"));
   RemoveDirectoryA((dossier + "\\carnet.txt").c_str());
 }
 

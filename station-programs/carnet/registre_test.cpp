@@ -6,31 +6,16 @@
 
 #include <string>
 
+#include "essais.h"
+
 namespace {
 
 std::string Chemin(const char *nom) { return std::string(QUILOR_BIN_DIR) + "/" + nom; }
 
-std::string Lire(const std::string &chemin) {
-  std::string t;
-  FILE *f = fopen(chemin.c_str(), "rb");
-  if (!f) return t;
-  char b[256];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, f)) > 0) t.append(b, n);
-  fclose(f);
-  return t;
-}
-
-void Ecrire(const std::string &chemin, const std::string &texte) {
-  FILE *f = fopen(chemin.c_str(), "wb");
-  fwrite(texte.data(), 1, texte.size(), f);
-  fclose(f);
-}
-
 TEST(Carnet, ShowsTheFirstTwelveLinesThenTheNewOnesReplaceTheOldest) {
   std::string chemin = Chemin("carnet_douze.txt"), texte;
   for (int k = 1; k <= 20; k++) texte += "ligne " + std::to_string(k) + "\r\n";
-  Ecrire(chemin, texte);
+  ASSERT_TRUE(EcrireFichier(chemin, texte));
   LignesCarnet l;
   LireCarnet(&l, chemin.c_str());
   ASSERT_EQ(12, l.nombre);
@@ -47,7 +32,7 @@ TEST(Carnet, ShowsTheFirstTwelveLinesThenTheNewOnesReplaceTheOldest) {
 TEST(Carnet, SkipsEmptyLinesAndCutsLongOnesInPieces) {
   std::string chemin = Chemin("carnet_vides.txt");
   std::string longue(100, 'x');
-  Ecrire(chemin, "\r\n\nun\r\n\r\n" + longue + "\r\n" + std::string(79, 'y') + "\r\ndeux\n");
+  ASSERT_TRUE(EcrireFichier(chemin, "\r\n\nun\r\n\r\n" + longue + "\r\n" + std::string(79, 'y') + "\r\ndeux\n"));
   LignesCarnet l;
   LireCarnet(&l, chemin.c_str());
   ASSERT_EQ(5, l.nombre);
@@ -82,7 +67,7 @@ TEST(Carnet, AppendsLinesWithCrLf) {
   remove(chemin.c_str());
   EXPECT_EQ(1, EcrireCarnet(chemin.c_str(), "12:00  F4QLR      20m   FT8   59"));
   EXPECT_EQ(1, EcrireCarnet(chemin.c_str(), "12:01  DL1ABC     20m   FT8   -3"));
-  EXPECT_EQ("12:00  F4QLR      20m   FT8   59\r\n12:01  DL1ABC     20m   FT8   -3\r\n", Lire(chemin));
+  EXPECT_EQ("12:00  F4QLR      20m   FT8   59\r\n12:01  DL1ABC     20m   FT8   -3\r\n", LireFichier(chemin));
   remove(chemin.c_str());
 }
 

@@ -8,21 +8,7 @@
 
 #include <string>
 
-namespace {
-
-void Pomper(DWORD ms) {
-  DWORD debut = GetTickCount();
-  while (GetTickCount() - debut < ms) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(2);
-  }
-}
-
-}  // namespace
+#include "essais.h"
 
 TEST(FenetreHorloge, OpensReadsTheLocatorAndRepaintsSeveralTimesASecond) {
   char ancien[32];

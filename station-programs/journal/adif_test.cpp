@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "essai_journal.h"
+#include "essais.h"
 
 namespace {
 
@@ -39,22 +40,8 @@ struct FichierEssai {
     remove(nom.c_str());
     remove((nom + ".tmp").c_str());
   }
-  void Ecrire(const std::string &texte) const {
-    FILE *f = fopen(nom.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(fwrite(texte.data(), 1, texte.size(), f), texte.size());
-    fclose(f);
-  }
-  std::string Lire() const {
-    std::string t;
-    FILE *f = fopen(nom.c_str(), "rb");
-    if (!f) return t;
-    char b[4096];
-    size_t n;
-    while ((n = fread(b, 1, sizeof b, f)) > 0) t.append(b, n);
-    fclose(f);
-    return t;
-  }
+  void Ecrire(const std::string &texte) const { ASSERT_TRUE(EcrireFichier(nom, texte)) << nom; }
+  std::string Lire() const { return LireFichier(nom); }
 };
 
 const char *const Enregistrement =

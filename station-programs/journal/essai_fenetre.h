@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "essais.h"
 #include "formulaire.h"
 #include "journal_fenetre.h"
 
@@ -17,24 +18,6 @@ inline std::string Utf8(const WCHAR *texte) {
   char b[2048];
   int n = WideCharToMultiByte(CP_UTF8, 0, texte, -1, b, sizeof b, nullptr, nullptr);
   return n > 0 ? std::string(b, (size_t)(n - 1)) : std::string();
-}
-
-inline std::string LireFichier(const std::string &chemin) {
-  std::string texte;
-  FILE *f = fopen(chemin.c_str(), "rb");
-  if (!f) return texte;
-  char b[4096];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, f)) > 0) texte.append(b, n);
-  fclose(f);
-  return texte;
-}
-
-inline void EcrireFichier(const std::string &chemin, const std::string &texte) {
-  FILE *f = fopen(chemin.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << chemin;
-  fwrite(texte.data(), 1, texte.size(), f);
-  fclose(f);
 }
 
 inline void Pomper(int ms) {
@@ -112,9 +95,7 @@ class Repondeur {
 class FenetreEssai : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dossier[MAX_PATH];
-    GetTempPathA(sizeof dossier, dossier);
-    dossier_ = std::string(dossier) + "journal-essai-" + std::to_string(GetCurrentProcessId());
+    dossier_ = Temporaire(("journal-essai-" + std::to_string(GetCurrentProcessId())).c_str());
     CreateDirectoryA(dossier_.c_str(), nullptr);
     SetCurrentDirectoryA(dossier_.c_str());
     char windows[MAX_PATH];
@@ -132,7 +113,7 @@ class FenetreEssai : public ::testing::Test {
       ArreterJournal(w_);
       free(w_);
     }
-    EcrireFichier(ini_, iniAvant_);
+    EXPECT_TRUE(EcrireFichier(ini_, iniAvant_)) << ini_;
     const char *fichiers[] = {"journal.adi", "journal.adi.tmp", "journal.cbr", "journal.cbr.tmp", "exemple.adi"};
     for (const char *f : fichiers) DeleteFileA(f);
     RemoveDirectoryA("journal.adi");
@@ -140,7 +121,7 @@ class FenetreEssai : public ::testing::Test {
     RemoveDirectoryA(dossier_.c_str());
   }
   void EcrireIni(const std::string &texte) {
-    EcrireFichier(ini_, texte);
+    ASSERT_TRUE(EcrireFichier(ini_, texte)) << ini_;
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, "quilor.ini");  // drop the cached file
   }
   // Starts the program's window, reading journal.adi if the test wrote one.

@@ -59,7 +59,7 @@ TEST_F(Fenetre, EnterInTheCallFieldAddsTheContactWithTheStationAndWritesTheLog) 
 }
 
 TEST_F(Fenetre, EnterInTheSearchFieldAddsNothingAndInTheImportFieldImports) {
-  EcrireFichier("exemple.adi", DeuxContacts);
+  ASSERT_TRUE(EcrireFichier("exemple.adi", DeuxContacts));
   Demarrer();
   Taper(IdIndicatif, "F4XYZ");
   Entree(IdRecherche);
@@ -160,7 +160,7 @@ TEST_F(Fenetre, AFaultyFormShowsOneWarningAndFocusesTheField) {
 }
 
 TEST_F(Fenetre, TheTimerFollowsTheFrequencyTheCallAndTheSearch) {
-  EcrireFichier("journal.adi", DeuxContacts);
+  ASSERT_TRUE(EcrireFichier("journal.adi", DeuxContacts));
   Demarrer();
   ASSERT_EQ(w_->journal.nombre, 2);
   Taper(IdFrequence, "7.074");
@@ -190,7 +190,7 @@ TEST_F(Fenetre, TheTimerFollowsTheFrequencyTheCallAndTheSearch) {
 }
 
 TEST_F(Fenetre, AClickSelectsAContactToChangeAndDeleteRemovesIt) {
-  EcrireFichier("journal.adi", DeuxContacts);
+  ASSERT_TRUE(EcrireFichier("journal.adi", DeuxContacts));
   Demarrer();
   SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 250));  // row 0: the newest
   ASSERT_EQ(w_->journal.selection, 1);
@@ -238,7 +238,7 @@ TEST_F(Fenetre, TheCabrilloExportWritesTheFileAndTellsTheCount) {
     Cliquer(35);
     EXPECT_EQ(r.Attendre(), "Le journal est vide : rien à exporter.");
   }
-  EcrireFichier("exemple.adi", DeuxContacts);
+  ASSERT_TRUE(EcrireFichier("exemple.adi", DeuxContacts));
   {
     Repondeur r(IDOK);
     Cliquer(34);
@@ -277,7 +277,7 @@ TEST_F(Fenetre, AFullLogRefusesTheNextContact) {
     snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%06d <EOR>\r\n", i, i);
     plein += ligne;
   }
-  EcrireFichier("journal.adi", plein);
+  ASSERT_TRUE(EcrireFichier("journal.adi", plein));
   Demarrer();
   ASSERT_EQ(w_->journal.nombre, JournalCapacite);
   Taper(IdIndicatif, "DL1AB");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "essai_ft891.h"
+#include "essais.h"
 
 namespace {
 
@@ -17,22 +18,6 @@ std::string Champ(HWND f, int id) {
 
 void Saisir(HWND f, int id, const char *texte) {
   SendMessageA(GetDlgItem(f, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(texte));
-}
-
-// The text of the warning box captioned "Locator", then the box closed; empty when none comes.
-std::string Avertissement() {
-  for (int essai = 0; essai < 100; essai++) {
-    HWND boite = FindWindowA("#32770", "Locator");
-    if (boite) {
-      char texte[256] = "";
-      GetWindowTextA(GetDlgItem(boite, 0xFFFF), texte, sizeof texte);
-      PostMessageA(boite, WM_COMMAND, IDOK, 0);
-      for (int k = 0; k < 40 && IsWindow(boite); k++) Sleep(50);
-      return texte;
-    }
-    Sleep(50);
-  }
-  return "";
 }
 
 class LocatorFenetre : public ::testing::Test {
@@ -98,28 +83,28 @@ TEST_F(LocatorFenetre, InvalidEntriesAreRefusedAndKept) {
   Saisir(f, 13, "JS36");
   PostMessageA(f, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
   EXPECT_EQ("Locator de la station B invalide.\nIl faut 4 ou 6 caractères, par exemple FN31 ou PM95vq.",
-            Avertissement());
+            Avertissement("Locator"));
   EXPECT_EQ("JS36", Champ(f, 13));
   Saisir(f, 13, "");
   Saisir(f, 14, "90.5");
   Saisir(f, 15, "10");
   PostMessageA(f, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
   EXPECT_EQ("Latitude invalide : un nombre de degrés entre -90 et 90\n(positif au nord), par exemple 46.52 ou 33.87 S.",
-            Avertissement());
+            Avertissement("Locator"));
   EXPECT_EQ("90.5", Champ(f, 14));
   Saisir(f, 14, "-10 S");
   PostMessageA(f, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
-  EXPECT_NE(std::string::npos, Avertissement().find("Latitude invalide"));
+  EXPECT_NE(std::string::npos, Avertissement("Locator").find("Latitude invalide"));
   Saisir(f, 14, "10");
   Saisir(f, 15, "74 N");
   PostMessageA(f, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
-  EXPECT_NE(std::string::npos, Avertissement().find("Longitude invalide"));
+  EXPECT_NE(std::string::npos, Avertissement("Locator").find("Longitude invalide"));
   Saisir(f, 10, "");
   Saisir(f, 11, "");
   Saisir(f, 12, "");
   PostMessageA(f, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
   EXPECT_EQ("Entrez votre locator (station A), par exemple JN36bm,\nou votre latitude et votre longitude.",
-            Avertissement());
+            Avertissement("Locator"));
 }
 
 }  // namespace

@@ -12,22 +12,11 @@
 #include <vector>
 
 #include "cat.h"
+#include "essais.h"
 
 namespace {
 
 uint32_t image[BandeLargeur * BandeHauteur];
-
-void Pomper(DWORD ms) {
-  DWORD debut = GetTickCount();
-  while (GetTickCount() - debut < ms) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(2);
-  }
-}
 
 struct Fenetre {
   HWND h;
@@ -290,17 +279,8 @@ class PosteSimule : public ::testing::Test {
     if (port) WritePrivateProfileStringA("Radio", "PortCAT", ancien[0] ? ancien : nullptr, "quilor.ini");
   }
   std::string Journal() {
-    std::string t;
     const char *chemin = getenv("FT891_JOURNAL");
-    if (!chemin) return t;
-    std::string windows = std::string("Z:") + chemin;
-    FILE *f = fopen(windows.c_str(), "rb");
-    if (!f) return t;
-    char b[512];
-    size_t n;
-    while ((n = fread(b, 1, sizeof b, f)) > 0) t.append(b, n);
-    fclose(f);
-    return t;
+    return chemin ? LireFichier(std::string("Z:") + chemin) : std::string();
   }
 };
 
