@@ -184,15 +184,30 @@ static int DecodeIndexes(TableDefinition* t, int32_t* offset) {
     return 1;
 }
 
+// Columns are sorted by number here. Only the last record of a number counts, so each record
+// is found by binary search and applied once at the end: a definition cut at 4096 pages
+// (16 MB of records) still reads in linear time.
 static void DecodeLongValueMaps(TableDefinition* t, int32_t at) {
+    int32_t lastRecord[MaxTableColumns];
+    for (int32_t c = 0; c < t->columnCount; c++) lastRecord[c] = -1;
     for (; at + LongValueRecordBytes <= t->length; at += LongValueRecordBytes) {
         uint16_t number = Load16(t->bytes + at);
         if (number == 0xFFFF) break;
-        for (int32_t c = 0; c < t->columnCount; c++) {
-            if (t->columns[c].number != number) continue;
-            t->columns[c].longValueUsageMap = Load32(t->bytes + at + 2);
-            t->columns[c].longValueFreeMap = Load32(t->bytes + at + 6);
+        int32_t low = 0, high = t->columnCount;
+        while (low < high) {
+            int32_t middle = low + (high - low) / 2;
+            if (t->columns[middle].number < number) low = middle + 1;
+            else high = middle;
         }
+        if (low < t->columnCount && t->columns[low].number == number) lastRecord[low] = at;
+    }
+    int32_t record = -1;
+    for (int32_t c = 0; c < t->columnCount; c++) {
+        // Columns of one number share the record found for the first of them.
+        if (c == 0 || t->columns[c].number != t->columns[c - 1].number) record = lastRecord[c];
+        if (record < 0) continue;
+        t->columns[c].longValueUsageMap = Load32(t->bytes + record + 2);
+        t->columns[c].longValueFreeMap = Load32(t->bytes + record + 6);
     }
 }
 
