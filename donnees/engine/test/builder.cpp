@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 
 #include "file.h"
 #include "masking.h"
@@ -436,17 +437,20 @@ std::vector<uint8_t> JetFileBuilder::Bytes() {
 int JetFileBuilder::WriteTo(const std::string& path) { return WriteFileBytes(path, Bytes()); }
 
 std::string MakeTempFolder(const char* tag) {
+    // Test programs run side by side: the name mixes a random value with the clock.
     static unsigned counter = 0;
-    auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::filesystem::path base = std::filesystem::temp_directory_path();
-    for (;;) {
+    std::random_device random;
+    unsigned long long token = ((unsigned long long)random() << 20) ^
+                               (unsigned long long)std::chrono::steady_clock::now().time_since_epoch().count();
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    for (int attempt = 0; attempt < 100; attempt++) {
         std::filesystem::path p =
-            base / ("quilor-" + std::string(tag) + "-" + std::to_string((unsigned long long)now % 1000000007ull) + "-" +
+            base / ("quilor-" + std::string(tag) + "-" + std::to_string(token % 1000000007ull) + "-" +
                     std::to_string(counter++));
-        std::error_code ec;
         if (std::filesystem::create_directory(p, ec)) return p.u8string();
-        if (ec && !std::filesystem::exists(p)) return std::string();
     }
+    return std::string();
 }
 
 std::u16string ToUtf16(const std::string& text) {
