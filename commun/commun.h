@@ -87,6 +87,9 @@ BOOL DessinerTexte(HDC dc, int x, int y, COLORREF couleur, const char *texte);
 /* Draws a translated text cut or padded to exactly colonnes characters, in the fixed font, on the
    cell background 0xF3F3F3. */
 BOOL DessinerCellule(HDC dc, int x, int y, COLORREF couleur, const char *texte, int colonnes);
+/* Copies an image of largeur x hauteur pixels 0x00RRGGBB, rows top-down, to dc at x, y; returns
+   the number of rows copied. */
+int PeindreImage(HDC dc, int x, int y, int largeur, int hauteur, const uint32_t *pixels);
 
 /* ---- UTF-8 texts for the W functions ---- */
 

@@ -93,3 +93,14 @@ BOOL DessinerCellule(HDC dc, int x, int y, COLORREF couleur, const char *texte, 
   const char *dessine = TraduireN(cellule, &longueur);
   return TexteUtf8(dc, x, y, dessine, longueur);
 }
+
+int PeindreImage(HDC dc, int x, int y, int largeur, int hauteur, const uint32_t *pixels) {
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = largeur;
+  bi.bmiHeader.biHeight = -hauteur;  // rows top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return SetDIBitsToDevice(dc, x, y, largeur, hauteur, 0, 0, 0, hauteur, pixels, &bi, DIB_RGB_COLORS);
+}

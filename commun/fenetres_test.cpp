@@ -225,39 +225,9 @@ TEST(PoliceFixe, IsMadeOnceWithItsFace) {
   EXPECT_STREQ(lf.lfFaceName, "Consolas");
 }
 
-// A white bitmap to draw on, read back pixel by pixel.
-struct Toile {
-  static const int Largeur = 400, Hauteur = 30;
-  HDC dc;
-  HBITMAP bitmap;
-  uint32_t *pixels;
-  Toile() {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = Largeur;
-    bi.bmiHeader.biHeight = -Hauteur;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    dc = CreateCompatibleDC(nullptr);
-    void *bits = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    pixels = static_cast<uint32_t *>(bits);
-    SelectObject(dc, bitmap);
-    for (int i = 0; i < Largeur * Hauteur; i++) pixels[i] = 0xFFFFFF;
-  }
-  ~Toile() {
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  uint32_t Pixel(int x, int y) const { return pixels[y * Largeur + x] & 0xFFFFFF; }
-  // The column after the rightmost one that is not white.
-  int FinEncre() const {
-    int fin = 0;
-    for (int y = 0; y < Hauteur; y++)
-      for (int x = 0; x < Largeur; x++)
-        if (Pixel(x, y) != 0xFFFFFF && x + 1 > fin) fin = x + 1;
-    return fin;
-  }
+// A white bitmap to draw on, with the width of a column of the fixed font.
+struct Feuille : Toile {
+  Feuille() : Toile(400, 30) {}
   int Colonne() {
     SelectObject(dc, PoliceFixe());
     TEXTMETRICA tm;
@@ -266,13 +236,26 @@ struct Toile {
   }
 };
 
+TEST(PeindreImage, CopiesTheRowsTopDownAtTheirPlace) {
+  const uint32_t image[3 * 2] = {0x112233, 0x445566, 0x778899, 0xAABBCC, 0x102030, 0x405060};  // 2 wide, 3 high
+  Toile t(10, 10);
+  EXPECT_EQ(PeindreImage(t.dc, 4, 5, 2, 3, image), 3);
+  EXPECT_EQ(t.Pixel(4, 5), 0x112233u);
+  EXPECT_EQ(t.Pixel(5, 5), 0x445566u);
+  EXPECT_EQ(t.Pixel(4, 7), 0x102030u);
+  EXPECT_EQ(t.Pixel(5, 7), 0x405060u);
+  EXPECT_EQ(t.Pixel(3, 5), 0xFFFFFFu);
+  EXPECT_EQ(t.Pixel(4, 8), 0xFFFFFFu);
+  EXPECT_EQ(t.FinEncre(), 6);
+}
+
 TEST(DessinerCellule, PaintsExactlyTheColumnCountOnTheCellBackground) {
   struct Cas {
     const char *texte;
     int colonnes;
   } cas[] = {{"Été", 5}, {"", 4}, {"Régler", 3}, {"Fréquence d'été à Genève", 12}};
   for (const Cas &c : cas) {
-    Toile t;
+    Feuille t;
     int colonne = t.Colonne();
     ASSERT_GT(colonne, 0);
     EXPECT_TRUE(DessinerCellule(t.dc, 0, 0, RGB(0, 0, 0), c.texte, c.colonnes)) << c.texte;
@@ -287,16 +270,16 @@ TEST(DessinerTexte, DrawsTheTranslationOneGlyphPerCharacter) {
     int caracteres;  // of what is drawn
   } cas[] = {{"Été", 6}, {"Régler", 10}, {"Ça règle l'œuvre", 16}};
   for (const Cas &c : cas) {
-    Toile t;
+    Feuille t;
     int colonne = t.Colonne();
     EXPECT_TRUE(DessinerTexte(t.dc, 0, 0, RGB(0, 0, 0), c.texte)) << c.texte;
     int fin = t.FinEncre();
     // Transparent: the ink ends inside the last character, never past it.
     EXPECT_GT(fin, (c.caracteres - 1) * colonne) << c.texte;
     EXPECT_LE(fin, c.caracteres * colonne) << c.texte;
-    EXPECT_EQ(t.Pixel(0, t.Hauteur - 1), 0xFFFFFFu) << c.texte;
+    EXPECT_EQ(t.Pixel(0, t.hauteur - 1), 0xFFFFFFu) << c.texte;
   }
-  Toile t;
+  Feuille t;
   EXPECT_FALSE(DessinerTexte(t.dc, 0, 0, 0, nullptr));
 }
 

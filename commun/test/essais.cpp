@@ -53,4 +53,38 @@ std::string Avertissement(const char *titre) {
   }
   return "";
 }
+
+Toile::Toile(int l, int h) : largeur(l), hauteur(h), dc(CreateCompatibleDC(nullptr)) {
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = largeur;
+  bi.bmiHeader.biHeight = -hauteur;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void *bits = nullptr;
+  image_ = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  pixels_ = static_cast<uint32_t *>(bits);
+  avant_ = SelectObject(dc, image_);
+  for (int i = 0; i < largeur * hauteur; i++) pixels_[i] = 0xFFFFFF;
+}
+
+Toile::~Toile() {
+  SelectObject(dc, avant_);
+  DeleteObject(image_);
+  DeleteDC(dc);
+}
+
+uint32_t Toile::Pixel(int x, int y) const {
+  GdiFlush();
+  return pixels_[y * largeur + x] & 0xFFFFFF;
+}
+
+int Toile::FinEncre() const {
+  GdiFlush();
+  int fin = 0;
+  for (int y = 0; y < hauteur; y++)
+    for (int x = 0; x < largeur; x++)
+      if ((pixels_[y * largeur + x] & 0xFFFFFF) != 0xFFFFFF && x + 1 > fin) fin = x + 1;
+  return fin;
+}
 #endif

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "commun.h"
+#include "essais.h"
 
 namespace {
 
@@ -11,31 +12,12 @@ const int Largeur = 400, Hauteur = 20;
 
 // Draws into a white bitmap and returns the column after the rightmost painted pixel (0: none).
 int Dessiner(const char *texte, int longueur, BOOL *resultat) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO bmi = {};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = Largeur;
-  bmi.bmiHeader.biHeight = -Hauteur;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  void *bits = nullptr;
-  HBITMAP image = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ avant = SelectObject(dc, image);
-  memset(bits, 0xFF, Largeur * Hauteur * 4);
-  SelectObject(dc, PoliceFixe());
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
-  *resultat = EcrireTexte(dc, 0, 0, texte, longueur);
-  GdiFlush();
-  int droite = 0;
-  const uint32_t *p = static_cast<const uint32_t *>(bits);
-  for (int y = 0; y < Hauteur; y++)
-    for (int x = 0; x < Largeur; x++)
-      if ((p[y * Largeur + x] & 0xFFFFFF) != 0xFFFFFF && x + 1 > droite) droite = x + 1;
-  SelectObject(dc, avant);
-  DeleteObject(image);
-  DeleteDC(dc);
-  return droite;
+  Toile t(Largeur, Hauteur);
+  SelectObject(t.dc, PoliceFixe());
+  SetBkMode(t.dc, TRANSPARENT);
+  SetTextColor(t.dc, RGB(0, 0, 0));
+  *resultat = EcrireTexte(t.dc, 0, 0, texte, longueur);
+  return t.FinEncre();
 }
 
 class EcrireTexteTest : public ::testing::Test {

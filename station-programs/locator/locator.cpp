@@ -58,15 +58,7 @@ void DessinerLocator(FenetreLocator *f, HDC dc) {
   Cadre(dc, 730, 9, 731, 371, gris);
   DeleteObject(gris);
 
-  BITMAPINFO bmi = {};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = CarteLargeur;
-  bmi.bmiHeader.biHeight = -CarteHauteur;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(dc, CarteX, CarteY, CarteLargeur, CarteHauteur, 0, 0, 0, CarteHauteur, f->carte.image, &bmi,
-                    DIB_RGB_COLORS);
+  PeindreImage(dc, CarteX, CarteY, CarteLargeur, CarteHauteur, f->carte.image);
 
   SelectObject(dc, PoliceFixe());
   SetBkMode(dc, OPAQUE);

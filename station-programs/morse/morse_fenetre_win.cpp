@@ -92,15 +92,7 @@ void DessinerTitre(HDC dc, int y, const char *texte) {
 
 void DessinerBande(FenetreMorse *f, HDC dc) {
   PeindreBande(&f->moteur.bande, f->moteur.etatCle, f->image);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = BandeLargeur;
-  bi.bmiHeader.biHeight = -BandeHauteur;  // rows top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(dc, BandeX, BandeY, BandeLargeur, BandeHauteur, 0, 0, 0, BandeHauteur, f->image, &bi,
-                    DIB_RGB_COLORS);
+  PeindreImage(dc, BandeX, BandeY, BandeLargeur, BandeHauteur, f->image);
 }
 
 void DessinerMorse(FenetreMorse *f, HDC dc) {
