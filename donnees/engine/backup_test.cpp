@@ -169,8 +169,17 @@ TEST_F(BackupCopies, SauvegardeNonWritesWithoutACopy) {
 }
 
 TEST_F(BackupCopies, TooLongAPathMakesTheDatabaseReadOnly) {
+    // 240 characters in all: past the copy's limit, within the system's 260.
     std::string deep = folder;
-    while (deep.size() < 236) deep += "/dossier_profond";
+    const size_t total = 240, fileName = std::string("/base.mdb").size();
+    while (deep.size() + fileName < total) {
+        size_t room = total - fileName - deep.size();
+        if (room == 1)
+            deep += 'd';
+        else
+            deep += "/" + std::string(room - 1 < 20 ? room - 1 : 20, 'd');
+    }
+    ASSERT_EQ(total, deep.size() + fileName);
     fs::create_directories(fs::u8path(deep));
     std::string longPath = deep + "/base.mdb";
     ASSERT_EQ(1, WriteFileBytes(longPath, original));
