@@ -78,6 +78,15 @@ BOOL DefinirTexte(HWND fenetre, const char *texte);
    strings); returns the new item's index (CB_ERR or CB_ERRSPACE on failure). */
 int AjouterChoix(HWND combo, const char *texte);
 
+/* One entry of a menu bar: a menu of the bar (id 0), an item of the menu above it, or a separator
+   (texte null). */
+struct EntreeMenu {
+  const char *texte;
+  int id;
+};
+/* The menu bar of nombre entries, texts translated. */
+HMENU CreerMenus(const EntreeMenu *entrees, int nombre);
+
 /* ---- Drawing ---- */
 
 /* The program's fixed font (Consolas, 13 pixels), made at first use and never deleted. */

@@ -59,3 +59,19 @@ int AjouterChoix(HWND combo, const char *texte) {
   }
   return static_cast<int>(SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choix)));
 }
+
+HMENU CreerMenus(const EntreeMenu *entrees, int nombre) {
+  HMENU barre = CreateMenu(), menu = nullptr;
+  for (int i = 0; i < nombre; i++) {
+    const EntreeMenu &e = entrees[i];
+    if (!e.texte) {
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    } else if (e.id == 0) {
+      menu = CreatePopupMenu();
+      AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(menu), Traduire(e.texte));
+    } else {
+      AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(e.id), Traduire(e.texte));
+    }
+  }
+  return barre;
+}

@@ -213,6 +213,34 @@ TEST(BoucleMessages, EnterInAChildArrivesAsTheCommandFromThatChildOnlyWhenAsked)
   }
 }
 
+// The text of a menu's item, read back in UTF-16.
+std::u16string TexteMenu(HMENU menu, int position) {
+  WCHAR b[64];
+  int n = GetMenuStringW(menu, static_cast<UINT>(position), b, 64, MF_BYPOSITION);
+  return std::u16string(reinterpret_cast<const char16_t *>(b), static_cast<size_t>(n > 0 ? n : 0));
+}
+
+TEST(CreerMenus, BuildsTheBarWithTranslatedMenusItemsAndSeparators) {
+  const EntreeMenu entrees[] = {{"Été", 0},        {"Régler", 31}, {nullptr, 0},
+                                {"Fréquence", 32}, {"Autre", 0},   {"Bande", 33}};
+  HMENU barre = CreerMenus(entrees, 6);
+  ASSERT_NE(barre, nullptr);
+  ASSERT_EQ(GetMenuItemCount(barre), 2);
+  EXPECT_EQ(TexteMenu(barre, 0), u"Sommer");
+  EXPECT_EQ(TexteMenu(barre, 1), u"Autre");
+  HMENU premier = GetSubMenu(barre, 0), second = GetSubMenu(barre, 1);
+  ASSERT_EQ(GetMenuItemCount(premier), 3);
+  EXPECT_EQ(GetMenuItemID(premier, 0), 31u);
+  EXPECT_EQ(TexteMenu(premier, 0), u"Einstellen");
+  EXPECT_NE(GetMenuState(premier, 1, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+  EXPECT_EQ(GetMenuItemID(premier, 2), 32u);
+  EXPECT_EQ(TexteMenu(premier, 2), u"Frequenz");
+  ASSERT_EQ(GetMenuItemCount(second), 1);
+  EXPECT_EQ(GetMenuItemID(second, 0), 33u);
+  EXPECT_EQ(TexteMenu(second, 0), Utf16("Bänder"));
+  DestroyMenu(barre);
+}
+
 TEST(PoliceFixe, IsMadeOnceWithItsFace) {
   HFONT police = PoliceFixe();
   ASSERT_NE(police, nullptr);

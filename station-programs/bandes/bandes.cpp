@@ -196,15 +196,12 @@ void CopierGraphique(FenetreBandes *f) {
 }
 
 HMENU CreerMenu(void) {
-  HMENU barre = CreateMenu(), fichier = CreatePopupMenu(), poste = CreatePopupMenu(), aide = CreatePopupMenu();
-  AppendMenuA(fichier, MF_STRING, IdQuitter, Traduire("&Quitter"));
-  AppendMenuA(poste, MF_STRING, IdConnecter, Traduire("&Connecter"));
-  AppendMenuA(poste, MF_STRING, IdDeconnecter, Traduire("&Déconnecter"));
-  AppendMenuA(aide, MF_STRING, IdAPropos, Traduire("À &propos"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(fichier), Traduire("&Fichier"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(poste), Traduire("&Poste"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(aide), Traduire("&Aide"));
-  return barre;
+  static const EntreeMenu menus[] = {
+      {"&Fichier", 0}, {"&Quitter", IdQuitter},
+      {"&Poste", 0}, {"&Connecter", IdConnecter}, {"&Déconnecter", IdDeconnecter},
+      {"&Aide", 0}, {"À &propos", IdAPropos},
+  };
+  return CreerMenus(menus, sizeof menus / sizeof menus[0]);
 }
 
 void SurCreation(FenetreBandes *f) {

@@ -521,23 +521,15 @@ LRESULT CALLBACK JournalProc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 HMENU Menus() {
-  HMENU barre = CreateMenu();
-  HMENU fichier = CreatePopupMenu(), contact = CreatePopupMenu(), poste = CreatePopupMenu(), aide = CreatePopupMenu();
-  AppendMenuA(fichier, MF_STRING, CmdImporter, Traduire("&Importer un fichier ADIF"));
-  AppendMenuA(fichier, MF_STRING, CmdExporter, Traduire("&Exporter en Cabrillo"));
-  AppendMenuA(fichier, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(fichier, MF_STRING, CmdQuitter, Traduire("&Quitter"));
-  AppendMenuA(contact, MF_STRING, CmdAjouter, Traduire("&Ajouter"));
-  AppendMenuA(contact, MF_STRING, CmdModifier, Traduire("&Modifier"));
-  AppendMenuA(contact, MF_STRING, CmdSupprimer, Traduire("&Supprimer"));
-  AppendMenuA(contact, MF_STRING, CmdNouveau, Traduire("&Nouveau (vider les champs)"));
-  AppendMenuA(poste, MF_STRING, CmdLirePoste, Traduire("&Lire le poste"));
-  AppendMenuA(aide, MF_STRING, CmdAPropos, Traduire("À &propos"));
-  AppendMenuA(barre, MF_POPUP, (UINT_PTR)fichier, Traduire("&Fichier"));
-  AppendMenuA(barre, MF_POPUP, (UINT_PTR)contact, Traduire("&Contact"));
-  AppendMenuA(barre, MF_POPUP, (UINT_PTR)poste, Traduire("&Poste"));
-  AppendMenuA(barre, MF_POPUP, (UINT_PTR)aide, Traduire("&Aide"));
-  return barre;
+  static const EntreeMenu menus[] = {
+      {"&Fichier", 0}, {"&Importer un fichier ADIF", CmdImporter}, {"&Exporter en Cabrillo", CmdExporter},
+      {nullptr, 0},    {"&Quitter", CmdQuitter},
+      {"&Contact", 0}, {"&Ajouter", CmdAjouter}, {"&Modifier", CmdModifier}, {"&Supprimer", CmdSupprimer},
+      {"&Nouveau (vider les champs)", CmdNouveau},
+      {"&Poste", 0},   {"&Lire le poste", CmdLirePoste},
+      {"&Aide", 0},    {"À &propos", CmdAPropos},
+  };
+  return CreerMenus(menus, sizeof menus / sizeof menus[0]);
 }
 
 }  // namespace

@@ -166,15 +166,12 @@ void Echanger(FenetreLocator *f) {
 }
 
 HMENU CreerMenu(void) {
-  HMENU barre = CreateMenu(), fichier = CreatePopupMenu(), carte = CreatePopupMenu(), aide = CreatePopupMenu();
-  AppendMenuA(fichier, MF_STRING, IdQuitter, Traduire("&Quitter"));
-  AppendMenuA(carte, MF_STRING, IdCalculer, Traduire("&Calculer"));
-  AppendMenuA(carte, MF_STRING, IdEchanger, Traduire("&Échanger A et B"));
-  AppendMenuA(aide, MF_STRING, IdAPropos, Traduire("À &propos"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(fichier), Traduire("&Fichier"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(carte), Traduire("&Carte"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(aide), Traduire("&Aide"));
-  return barre;
+  static const EntreeMenu menus[] = {
+      {"&Fichier", 0}, {"&Quitter", IdQuitter},
+      {"&Carte", 0}, {"&Calculer", IdCalculer}, {"&Échanger A et B", IdEchanger},
+      {"&Aide", 0}, {"À &propos", IdAPropos},
+  };
+  return CreerMenus(menus, sizeof menus / sizeof menus[0]);
 }
 
 void SurCreation(FenetreLocator *f) {

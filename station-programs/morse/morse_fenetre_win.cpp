@@ -275,20 +275,13 @@ void BasculerManipulation(FenetreMorse *f) {
 // ---- Messages ----
 
 HMENU CreerMenuMorse(void) {
-  HMENU barre = CreateMenu();
-  HMENU fichier = CreatePopupMenu();
-  AppendMenuA(fichier, MF_STRING, IdQuitter, Traduire("&Quitter"));
-  HMENU exercice = CreatePopupMenu();
-  AppendMenuA(exercice, MF_STRING, IdDemarrer, Traduire("&Démarrer"));
-  AppendMenuA(exercice, MF_STRING, IdArreter, Traduire("&Arrêter"));
-  AppendMenuA(exercice, MF_STRING, IdRejouer, Traduire("&Rejouer"));
-  AppendMenuA(exercice, MF_STRING, IdVerifier, Traduire("&Vérifier la copie"));
-  HMENU aide = CreatePopupMenu();
-  AppendMenuA(aide, MF_STRING, IdAPropos, Traduire("À &propos"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(fichier), Traduire("&Fichier"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(exercice), Traduire("&Exercice"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(aide), Traduire("&Aide"));
-  return barre;
+  static const EntreeMenu menus[] = {
+      {"&Fichier", 0},  {"&Quitter", IdQuitter},
+      {"&Exercice", 0}, {"&Démarrer", IdDemarrer}, {"&Arrêter", IdArreter}, {"&Rejouer", IdRejouer},
+      {"&Vérifier la copie", IdVerifier},
+      {"&Aide", 0},     {"À &propos", IdAPropos},
+  };
+  return CreerMenus(menus, sizeof menus / sizeof menus[0]);
 }
 
 void SurCreation(FenetreMorse *f) {

@@ -54,15 +54,12 @@ void Montrer(FenetrePupitre *f) {
 }
 
 HMENU CreerMenu(void) {
-  HMENU barre = CreateMenu(), fichier = CreatePopupMenu(), poste = CreatePopupMenu(), aide = CreatePopupMenu();
-  AppendMenuA(fichier, MF_STRING, IdQuitter, Traduire("&Quitter"));
-  AppendMenuA(poste, MF_STRING, IdConnecter, Traduire("&Connecter"));
-  AppendMenuA(poste, MF_STRING, IdLire, Traduire("&Lire la fréquence"));
-  AppendMenuA(aide, MF_STRING, IdAPropos, Traduire("À &propos"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(fichier), Traduire("&Fichier"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(poste), Traduire("&Poste"));
-  AppendMenuA(barre, MF_POPUP, reinterpret_cast<UINT_PTR>(aide), Traduire("&Aide"));
-  return barre;
+  static const EntreeMenu menus[] = {
+      {"&Fichier", 0}, {"&Quitter", IdQuitter},
+      {"&Poste", 0}, {"&Connecter", IdConnecter}, {"&Lire la fréquence", IdLire},
+      {"&Aide", 0}, {"À &propos", IdAPropos},
+  };
+  return CreerMenus(menus, sizeof menus / sizeof menus[0]);
 }
 
 void SurCreation(FenetrePupitre *f) {
