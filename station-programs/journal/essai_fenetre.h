@@ -20,18 +20,6 @@ inline std::string Utf8(const WCHAR *texte) {
   return n > 0 ? std::string(b, (size_t)(n - 1)) : std::string();
 }
 
-inline void Pomper(int ms) {
-  DWORD fin = GetTickCount() + (DWORD)ms;
-  do {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(10);
-  } while ((int)(fin - GetTickCount()) > 0);
-}
-
 // Answers the next message box of this process with a button, keeping its texts.
 class Repondeur {
  public:
