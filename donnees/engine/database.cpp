@@ -20,6 +20,7 @@
 #include "masking.h"
 #include "services.h"
 #include "settings.h"
+#include "little_endian.h"
 
 enum { LogPathChars = 259, SettingBytes = 16 };
 
@@ -44,8 +45,7 @@ static const char* CheckHeaderPage(DatabaseHandle* database) {
     if (!database->cache) return "fichier illisible";
     uint8_t page0[PageSize];
     if (database->pages == 0 || !database->readPage(database->file, 0, page0)) return "fichier illisible";
-    uint32_t magic = (uint32_t)page0[0] | (uint32_t)page0[1] << 8 | (uint32_t)page0[2] << 16 |
-                     (uint32_t)page0[3] << 24;
+    uint32_t magic = Load32(page0);
     if (magic != 0x100 || memcmp(page0 + 4, "Standard Jet DB", 15) != 0)
         return "ce fichier n'est pas une base .mdb";
     if (page0[0x14] != 1) return "base .mdb d'une autre version que la 4 (pas lue)";

@@ -6,14 +6,8 @@
 
 #include "page_allocation.h"
 #include "rows.h"
+#include "little_endian.h"
 
-static uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-static void Store32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 int DecodeCompressedText(const uint8_t* bytes, uint32_t length, TypedValue* value) {
     memset(value, 0, sizeof *value);

@@ -8,6 +8,7 @@
 #include "masking.h"
 
 #include "database.h"
+#include "little_endian.h"
 
 const uint8_t HeaderStretchKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
 
@@ -35,21 +36,14 @@ void Rc4CryptWithKey(const uint8_t* key, size_t keyLength, uint8_t* data, size_t
     }
 }
 
-static void Store32Le(uint8_t out[4], uint32_t v) {
-    out[0] = (uint8_t)v;
-    out[1] = (uint8_t)(v >> 8);
-    out[2] = (uint8_t)(v >> 16);
-    out[3] = (uint8_t)(v >> 24);
-}
-
 void PageCipher(const DatabaseHandle* database, uint32_t page, uint8_t* buffer) {
     uint8_t key[4];
-    Store32Le(key, page ^ database->pageKey);
+    Store32(key, page ^ database->pageKey);
     Rc4Crypt(key, buffer, PageSize);
 }
 
 uint32_t UnmaskHeaderStretch(uint8_t* page0) {
     Rc4Crypt(HeaderStretchKey, page0 + HeaderStretchOffset, HeaderStretchLength);
     const uint8_t* k = page0 + DatabaseKeyOffset;
-    return (uint32_t)k[0] | (uint32_t)k[1] << 8 | (uint32_t)k[2] << 16 | (uint32_t)k[3] << 24;
+    return Load32(k);
 }

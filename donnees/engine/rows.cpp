@@ -11,22 +11,11 @@
 #include "result_set.h"
 #include "syntax_tree.h"
 #include "usage_map.h"
+#include "little_endian.h"
 
 static const char RecordDeleted[] = "Record is deleted.";
 static const char CannotUpdate[] = "Cannot update. Database or object is read-only.";
 
-static uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-static uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-static void Store16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-static void Store32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 int GetRowSlot(const uint8_t* page, int slot, uint32_t* offset, uint32_t* length, uint16_t* flags) {
     if (page[0] != DataPageType) return 0;

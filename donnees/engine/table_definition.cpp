@@ -35,6 +35,7 @@
 
 #include "database.h"
 #include "usage_map.h"
+#include "little_endian.h"
 
 enum {
     DefinitionHeaderBytes = 0x3F,
@@ -47,10 +48,6 @@ enum {
     DefinitionPageType = 2
 };
 
-static uint16_t Load16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-static uint32_t Load32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 // The concatenated definition bytes of the chain, or none; a longer chain is cut.
 static uint8_t* ReadChain(DatabaseHandle* database, uint32_t firstPage, int32_t* length) {

@@ -16,12 +16,10 @@
 #include "database.h"
 #include "rows.h"
 #include "table_definition.h"
+#include "little_endian.h"
 
 enum { InlineMap = 0, ReferenceMap = 1, InlineBitmapOffset = 5, BitmapPageOffset = 4 };
 
-static uint32_t Load32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 // Calls back for every set bit of bitmap, bit i standing for page start + i.
 static int WalkBitmap(const uint8_t* bitmap, uint32_t bytes, uint32_t start,
