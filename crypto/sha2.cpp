@@ -134,6 +134,35 @@ void Sha512Compress(uint64_t state[8], const uint8_t block[128])
     state[7] += h;
 }
 
+// Shared by both hashes: whole blocks straight from the caller's data, the rest buffered.
+template <typename Context, typename Word, uint32_t BlockBytes>
+static inline void AbsorbBlocks(Context* context, const uint8_t* data, uint32_t length,
+                                void (*compress)(Word*, const uint8_t*))
+{
+    context->count += length;
+    while (length > 0) {
+        if (context->fill == 0 && length >= BlockBytes) {
+            do {
+                compress(context->state, data);
+                data += BlockBytes;
+                length -= BlockBytes;
+            } while (length >= BlockBytes);
+            continue;
+        }
+        uint32_t take = BlockBytes - context->fill;
+        if (take > length)
+            take = length;
+        memcpy(context->buffer + context->fill, data, take);
+        context->fill += take;
+        data += take;
+        length -= take;
+        if (context->fill == BlockBytes) {
+            compress(context->state, context->buffer);
+            context->fill = 0;
+        }
+    }
+}
+
 void Sha256Init(Sha256Context* context)
 {
     memcpy(context->state, Sha256Initial, sizeof context->state);
@@ -143,28 +172,7 @@ void Sha256Init(Sha256Context* context)
 
 void Sha256Update(Sha256Context* context, const uint8_t* data, uint32_t length)
 {
-    context->count += length;
-    while (length > 0) {
-        if (context->fill == 0 && length >= 64) {
-            do {
-                Sha256Compress(context->state, data);
-                data += 64;
-                length -= 64;
-            } while (length >= 64);
-            continue;
-        }
-        uint32_t take = 64 - context->fill;
-        if (take > length)
-            take = length;
-        memcpy(context->buffer + context->fill, data, take);
-        context->fill += take;
-        data += take;
-        length -= take;
-        if (context->fill == 64) {
-            Sha256Compress(context->state, context->buffer);
-            context->fill = 0;
-        }
-    }
+    AbsorbBlocks<Sha256Context, uint32_t, 64>(context, data, length, Sha256Compress);
 }
 
 void Sha256Final(Sha256Context* context, uint8_t digest[32])
@@ -196,28 +204,7 @@ void Sha512Init(Sha512Context* context)
 
 void Sha512Update(Sha512Context* context, const uint8_t* data, uint32_t length)
 {
-    context->count += length;
-    while (length > 0) {
-        if (context->fill == 0 && length >= 128) {
-            do {
-                Sha512Compress(context->state, data);
-                data += 128;
-                length -= 128;
-            } while (length >= 128);
-            continue;
-        }
-        uint32_t take = 128 - context->fill;
-        if (take > length)
-            take = length;
-        memcpy(context->buffer + context->fill, data, take);
-        context->fill += take;
-        data += take;
-        length -= take;
-        if (context->fill == 128) {
-            Sha512Compress(context->state, context->buffer);
-            context->fill = 0;
-        }
-    }
+    AbsorbBlocks<Sha512Context, uint64_t, 128>(context, data, length, Sha512Compress);
 }
 
 void Sha512Final(Sha512Context* context, uint8_t digest[64])
