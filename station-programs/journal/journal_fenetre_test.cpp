@@ -62,6 +62,7 @@ TEST_F(Fenetre, EnterInTheSearchFieldAddsNothingAndInTheImportFieldImports) {
   ASSERT_TRUE(EcrireFichier("exemple.adi", DeuxContacts));
   Demarrer();
   Taper(IdIndicatif, "F4XYZ");
+  Pomper(400);  // let the timer tell the new call first: a box's own loop would run it later
   Entree(IdRecherche);
   EXPECT_EQ(w_->journal.nombre, 0);
   EXPECT_EQ(Journal(), "");
@@ -260,6 +261,7 @@ TEST_F(Fenetre, ALogThatCannotBeWrittenKeepsTheContactsAndSaysSo) {
   CreateDirectoryA("journal.adi", nullptr);  // nothing can replace it
   Demarrer();
   Taper(IdIndicatif, "F4ABC");
+  Pomper(400);
   {
     Repondeur r(IDOK);
     Entree(IdIndicatif);
