@@ -147,6 +147,22 @@ void OpenSeeds() {
         b.Finish();
         Write("open", "query-links-moved-rows.mdb", b.Bytes());
     }
+    {  // Page numbers past the end: usage maps (inline and by reference pages), definitions.
+        JetFileBuilder b;
+        BuilderTable t;
+        t.name = u"Loin";
+        t.columns = {{u"Id", JetLong, 0, 4}, {u"Texte", JetText, 1, 40}};
+        t.usageMap = b.AddUsageMap({7, 3000});
+        b.AddTable(t);
+        BuilderTable r = t;
+        r.name = u"PlusLoin";
+        r.usageMap = b.AddUsageMap({8, 40000, 70000});
+        b.AddTable(r);
+        b.AddCatalogRow(u"SansPage", CatalogTable, 0x00FFFFFF, 0);
+        b.AddCatalogRow(u"SurLaCarte", CatalogTable, 1, 0);
+        b.Finish();
+        Write("open", "page-numbers-past-the-end.mdb", b.Bytes());
+    }
     {  // A table of many columns: its definition runs over several pages; pages masked by a key.
         JetFileBuilder b(0x6B39DAC7u);
         BuilderTable t;
