@@ -20,6 +20,11 @@ else()
   set(QUILOR_RUN_TESTS ON)
 endif()
 
+# The fuzz build lists its targets in seeds/ (quilor_fuzz), afresh at each configuration.
+if(QUILOR_TARGET STREQUAL "fuzz")
+  file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/seeds)
+endif()
+
 if(QUILOR_TARGET STREQUAL "win64")
   set(QUILOR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-run @ONLY
