@@ -9,6 +9,10 @@
 
 enum { EtatJournalMax = 160, DernierTexteMax = 20, LigneDateMax = 64 };
 
+/* Whether journal.adi may be replaced in this run: not when it exists and could not be read, nor
+   when it holds more contacts than the log takes. */
+enum VerrouJournal { JournalLibre, JournalIllisible, JournalTropGrand };
+
 struct FenetreJournal {
   Journal journal;
   char indicatif[14];           /* own call, read once at start */
@@ -18,6 +22,7 @@ struct FenetreJournal {
   char dernierIndicatif[DernierTexteMax];
   char derniereFrequence[DernierTexteMax];
   char port[CatLongueurPort];
+  VerrouJournal verrou;
   HWND fenetre;
   HWND ligneDate;
 };
