@@ -248,6 +248,60 @@ TEST_F(Fenetre, EnterInTheSearchFieldAddsNothingAndInTheImportFieldImports) {
   EXPECT_EQ(w_->journal.nombre, 2);
 }
 
+// What an import says matches what it did to the log.
+TEST_F(Fenetre, AnImportTellsWhatItAddedAndWhy) {
+  const std::string un = "<CALL:5>F4ABC <QSO_DATE:8>20240501 <TIME_ON:6>100000 <FREQ:5>3,700 <MODE:2>CW <EOR>\r\n";
+  struct Cas { const char *nom; std::string fichier; int ajoutes, ignores; const char *trouve; };
+  const Cas cas[] = {
+    {"byte-order mark, no header", "\xEF\xBB\xBF" + un, 1, 0, "<BAND:3>80m <FREQ:5>3.700 <MODE:2>CW <EOR>"},
+    {"one record three times", un + un + un, 1, 2, "<CALL:5>F4ABC "},
+    {"a band that is no band", "<CALL:4>G4XY <QSO_DATE:8>20240502 <TIME_ON:4>0930 <BAND:7>cw  <rs <FREQ:6>14.074 "
+                               "<EOR>", 1, 0, "<CALL:4>G4XY <QSO_DATE:8>20240502 <TIME_ON:6>093000 <BAND:3>20m "},
+    {"impossible dates", "<CALL:4>G4XY <QSO_DATE:8>20250229 <TIME_ON:4>0930 <EOR><CALL:4>G4XY <QSO_DATE:8>20240431 "
+                         "<TIME_ON:4>0930 <EOR><CALL:4>G4XY <QSO_DATE:8>20240229 <TIME_ON:4>0930 <EOR>", 1, 2,
+     "<QSO_DATE:8>20240229 "},
+  };
+  for (const Cas &c : cas) {
+    SCOPED_TRACE(c.nom);
+    DeleteFileA("journal.adi");
+    ASSERT_TRUE(EcrireFichier("exemple.adi", c.fichier));
+    Demarrer();
+    char attendu[400];
+    snprintf(attendu, sizeof attendu, "Import de exemple.adi terminé.\n\n%d contact(s) ajouté(s)\n%d ignoré(s) "
+             "(incomplets ou déjà présents)", c.ajoutes, c.ignores);
+    {
+      Repondeur r(IDOK);
+      Cliquer(34);
+      EXPECT_EQ(r.Attendre(), attendu);
+    }
+    snprintf(attendu, sizeof attendu, "Import de exemple.adi : %d contact(s) ajouté(s), %d ignoré(s).", c.ajoutes,
+             c.ignores);
+    EXPECT_STREQ(w_->etat, attendu);
+    EXPECT_EQ(w_->journal.nombre, c.ajoutes);
+    EXPECT_NE(Journal().find(c.trouve), std::string::npos) << Journal();
+    Fermer();
+  }
+
+  // A full log says so, not that the rest were incomplete.
+  std::string plein = "<EOH>";
+  for (int i = 0; i < JournalCapacite - 1; i++) {
+    char ligne[96];
+    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%06d <EOR>\r\n", i, i);
+    plein += ligne;
+  }
+  ASSERT_TRUE(EcrireFichier("journal.adi", plein));
+  ASSERT_TRUE(EcrireFichier("exemple.adi", DeuxContacts));
+  Demarrer();
+  {
+    Repondeur r(IDOK);
+    Cliquer(34);
+    EXPECT_EQ(r.Attendre(), "Import de exemple.adi terminé.\n\n1 contact(s) ajouté(s)\n1 ignoré(s)\n\nLe journal est "
+                            "plein (4000 contacts). Exportez-le puis supprimez d'anciens contacts.");
+  }
+  EXPECT_STREQ(w_->etat, "Journal plein (4000 contacts) : import de exemple.adi arrêté, 1 contact(s) ajouté(s).");
+  EXPECT_EQ(w_->journal.nombre, JournalCapacite);
+}
+
 TEST_F(Fenetre, ADuplicateOfTodayAsksAndNoKeepsTheLog) {
   Demarrer();
   Taper(IdIndicatif, "F4ABC");

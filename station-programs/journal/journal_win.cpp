@@ -327,8 +327,8 @@ void ImporterAdif(FenetreJournal *w) {
     Avertir(w, "journal.adi est le journal lui-même : choisissez un autre fichier.", IdImport);
     return;
   }
-  int ignores = 0;
-  int ajoutes = LireAdif(&w->journal, nom, 1, &ignores);
+  int ignores = 0, pleins = 0;
+  int ajoutes = LireAdif(&w->journal, nom, 1, &ignores, &pleins);
   char texte[400];
   if (ajoutes < 0) {
     snprintf(texte, sizeof texte, Traduire("Fichier introuvable ou illisible : %s"), nom);
@@ -337,12 +337,23 @@ void ImporterAdif(FenetreJournal *w) {
   }
   w->journal.selection = -1;
   w->journal.premiereLigne = 0;
-  snprintf(texte, sizeof texte, Traduire("Import de %s : %d contact(s) ajouté(s), %d ignoré(s)."), nom, ajoutes,
-           ignores);
+  // When the contact limit stopped the import, the rest are not "incomplete or present already".
+  if (pleins > 0)
+    snprintf(texte, sizeof texte, Traduire("Journal plein (4000 contacts) : import de %s arrêté, %d contact(s) ajouté(s)."),
+             nom, ajoutes);
+  else
+    snprintf(texte, sizeof texte, Traduire("Import de %s : %d contact(s) ajouté(s), %d ignoré(s)."), nom, ajoutes,
+             ignores);
   EnregistrerJournal(w, texte);
-  snprintf(texte, sizeof texte,
-           Traduire("Import de %s terminé.\n\n%d contact(s) ajouté(s)\n%d ignoré(s) (incomplets ou déjà présents)"),
-           nom, ajoutes, ignores);
+  if (pleins > 0)
+    snprintf(texte, sizeof texte,
+             Traduire("Import de %s terminé.\n\n%d contact(s) ajouté(s)\n%d ignoré(s)\n\n"
+                      "Le journal est plein (4000 contacts). Exportez-le puis supprimez d'anciens contacts."),
+             nom, ajoutes, ignores);
+  else
+    snprintf(texte, sizeof texte,
+             Traduire("Import de %s terminé.\n\n%d contact(s) ajouté(s)\n%d ignoré(s) (incomplets ou déjà présents)"),
+             nom, ajoutes, ignores);
   Boite(w, texte, MB_OK | MB_ICONINFORMATION);
 }
 
