@@ -23,6 +23,12 @@ struct FenetreJournal {
   char derniereFrequence[DernierTexteMax];
   char port[CatLongueurPort];
   VerrouJournal verrou;
+  /* The selected contact's band (with its frequency) and mode when the lists do not offer them,
+     kept by "Modifier" until the user changes that list. */
+  int garderBande, garderMode;
+  char bandeGardee[8];
+  char frequenceGardee[14];
+  char modeGardee[10];
   HWND fenetre;
   HWND ligneDate;
 };

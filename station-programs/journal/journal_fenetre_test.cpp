@@ -436,6 +436,34 @@ TEST_F(Fenetre, AClickSelectsAContactToChangeAndDeleteRemovesIt) {
   EXPECT_EQ(r.Attendre(), "Cliquez d'abord sur le contact à modifier dans la liste.");
 }
 
+// An imported contact whose band and mode the lists do not offer keeps them through a change of
+// another field; changing the band list gives the new band.
+TEST_F(Fenetre, ChangingAnImportedContactKeepsTheBandAndModeTheListsDoNotOffer) {
+  ASSERT_TRUE(EcrireFichier("journal.adi", "<CALL:5>G4XYZ <QSO_DATE:8>20240501 <TIME_ON:6>100000 <BAND:4>13cm "
+                                           "<FREQ:8>2400.100 <MODE:5>PSK31 <RST_SENT:3>599 <RST_RCVD:3>579 <EOR>\r\n"));
+  Demarrer();
+  SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 250));
+  ASSERT_EQ(w_->journal.selection, 0);
+  EXPECT_EQ(Liste(IdBande), 5);  // the lists stay as they were
+  EXPECT_EQ(Liste(IdMode), 2);
+  Taper(IdNom, "Peter");
+  Pomper(400);
+  Cliquer(30);
+  EXPECT_STREQ(w_->etat, "G4XYZ modifié.");
+  EXPECT_NE(Journal().find("<CALL:5>G4XYZ <QSO_DATE:8>20240501 <TIME_ON:6>100000 <BAND:4>13cm <FREQ:8>2400.100 "
+                           "<MODE:5>PSK31 <RST_SENT:3>599 <RST_RCVD:3>579 <NAME:5>Peter <EOR>"),
+            std::string::npos)
+      << Journal();
+
+  ChoisirListe(IdBande, 3);  // 40m: the frequency of 13cm is dropped
+  EXPECT_EQ(Texte(IdFrequence), "");
+  Cliquer(30);
+  EXPECT_NE(Journal().find("<TIME_ON:6>100000 <BAND:3>40m <MODE:5>PSK31 <RST_SENT:3>599 <RST_RCVD:3>579 "
+                           "<NAME:5>Peter <EOR>"),
+            std::string::npos)
+      << Journal();
+}
+
 TEST_F(Fenetre, TheCabrilloExportWritesTheFileAndTellsTheCount) {
   Demarrer();
   {

@@ -136,12 +136,18 @@ void EnregistrerJournal(FenetreJournal *w, const char *etat) {
   Repeindre(w);
 }
 
-int LireFormulaire(FenetreJournal *w, ContactJournal *c) {
+// garder: a change of the selected contact, which keeps its band and mode the lists do not offer.
+int LireFormulaire(FenetreJournal *w, ContactJournal *c, int garder = 0) {
   char textes[8][200];
   const int ids[8] = {IdIndicatif, IdFrequence, IdRstEnvoye, IdRstRecu, IdNom, IdQth, IdLocator, IdCommentaire};
   for (int i = 0; i < 8; i++) GetWindowTextA(Champ(w, ids[i]), textes[i], sizeof textes[i]);
   ChampsFormulaire f = {textes[0], textes[1], textes[2], textes[3], textes[4], textes[5], textes[6], textes[7],
-                        Selection(w, IdBande), Selection(w, IdMode)};
+                        Selection(w, IdBande), Selection(w, IdMode), nullptr, nullptr, nullptr};
+  if (garder && w->garderBande) {
+    f.bandeGardee = w->bandeGardee;
+    f.frequenceGardee = w->frequenceGardee;
+  }
+  if (garder && w->garderMode) f.modeGardee = w->modeGardee;
   char message[MessageFormulaireMax];
   int focus = 0;
   if (ValiderFormulaire(&f, c, message, &focus)) return 1;
@@ -201,7 +207,7 @@ void Modifier(FenetreJournal *w) {
     return;
   }
   ContactJournal c;
-  if (!LireFormulaire(w, &c)) return;
+  if (!LireFormulaire(w, &c, 1)) return;
   RemplacerContact(&w->journal, w->journal.selection, &c);
   char etat[EtatJournalMax];
   snprintf(etat, sizeof etat, Traduire("%s modifié."), c.indicatif);
@@ -387,6 +393,11 @@ void ChoisirContact(FenetreJournal *w, int indice) {
   int mode = IndiceMode(c->mode), bande = IndiceBande(c->bande);
   if (mode >= 0) Choisir(w, IdMode, mode);
   if (bande >= 0) Choisir(w, IdBande, bande);
+  w->garderMode = mode < 0;
+  w->garderBande = bande < 0;
+  snprintf(w->modeGardee, sizeof w->modeGardee, "%s", c->mode);
+  snprintf(w->bandeGardee, sizeof w->bandeGardee, "%s", c->bande);
+  snprintf(w->frequenceGardee, sizeof w->frequenceGardee, "%s", c->frequence);
   snprintf(w->derniereFrequence, sizeof w->derniereFrequence, "%s", c->frequence);
   snprintf(w->dernierIndicatif, sizeof w->dernierIndicatif, "%s", c->indicatif);
   AfficherEtatJournal(w, Traduire("Contact choisi : corrigez les champs puis « Modifier »."));
@@ -464,10 +475,13 @@ void SurCreation(FenetreJournal *w) {
 void SurCommande(FenetreJournal *w, int id, int notification, HWND source) {
   if (id == IdBande || id == IdMode) {
     if (notification != CBN_SELCHANGE) return;
-    if (id == IdBande)
+    if (id == IdBande) {
+      w->garderBande = 0;
       BandeChangee(w);
-    else
+    } else {
+      w->garderMode = 0;
       ModeChange(w);
+    }
     return;
   }
   if (notification != BN_CLICKED) return;
