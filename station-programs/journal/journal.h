@@ -108,8 +108,9 @@ void ChoisirContactVue(Journal *journal, int indice);
 void DefilerClic(Journal *journal, int y);
 /* The contact of a click on the list at (x, y), or -1. */
 int ContactClique(const Journal *journal, int x, int y);
-/* 1 inside the scroll bar. */
+/* 1 inside the scroll bar; 1 inside the list's rows (shown or not). */
 int DansDefilement(int x, int y);
+int DansListe(int x, int y);
 /* Keys of the list: End, Home, Up, Down. The contact to select, or -1 when none. */
 enum ToucheListe { ToucheFin, ToucheDebut, ToucheHaut, ToucheBas };
 int ContactTouche(const Journal *journal, ToucheListe touche);

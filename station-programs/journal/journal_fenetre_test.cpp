@@ -464,6 +464,32 @@ TEST_F(Fenetre, ChangingAnImportedContactKeepsTheBandAndModeTheListsDoNotOffer) 
       << Journal();
 }
 
+// A click in the list (or its scroll bar) takes the focus from the fields, so the list's keys act.
+TEST_F(Fenetre, AfterAClickInTheListItsKeysMoveAndDelete) {
+  ASSERT_TRUE(EcrireFichier("journal.adi", JournalDe(3)));
+  Demarrer();
+  ASSERT_EQ(GetFocus(), Champ(IdIndicatif));
+  SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 250));  // row 0: the newest
+  ASSERT_EQ(w_->journal.selection, 2);
+  EXPECT_EQ(GetFocus(), h_);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(w_->journal.selection, 1);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(w_->journal.selection, 0);
+  EXPECT_EQ(Texte(IdIndicatif), "F40000");
+  {
+    Repondeur r(IDYES);
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(r.Attendre(), "Supprimer le contact avec F40000 du 01.05.2024 à 00:00 UTC ?");
+  }
+  EXPECT_EQ(w_->journal.nombre, 2);
+  EXPECT_EQ(Journal().find("F40000"), std::string::npos);
+
+  SetFocus(Champ(IdNom));
+  SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(920, 300));  // the scroll bar
+  EXPECT_EQ(GetFocus(), h_);
+}
+
 TEST_F(Fenetre, TheCabrilloExportWritesTheFileAndTellsTheCount) {
   Demarrer();
   {

@@ -549,6 +549,8 @@ void SurTouche(FenetreJournal *w, WPARAM touche) {
 }
 
 void SurClic(FenetreJournal *w, int x, int y) {
+  // The list's keys act only when no field has the focus.
+  if (DansDefilement(x, y) || DansListe(x, y)) SetFocus(w->fenetre);
   if (DansDefilement(x, y)) {
     DefilerClic(&w->journal, y);
     Repeindre(w);
