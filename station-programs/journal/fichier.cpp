@@ -25,19 +25,32 @@ int EcrireDansFichier(void *contexte, const char *texte, int longueur) {
   return 1;
 }
 
+int Vider(FILE *f) { return fflush(f) == 0 && !ferror(f) && SynchroniserFichier(f); }
+
+int Fermer(FILE *f) { return fclose(f) == 0; }
+
+const OperationsFichier OperationsStdio = {Vider, Fermer};
+
 }  // namespace
 
-int EcrireFichierSur(const char *fichier, int (*produire)(void *contexte, const SortieTexte *sortie),
-                     void *contexte) {
+int EcrireFichierAvec(const OperationsFichier *operations, const char *fichier,
+                      int (*produire)(void *contexte, const SortieTexte *sortie), void *contexte) {
   char temporaire[512];
   if (snprintf(temporaire, sizeof temporaire, "%s.tmp", fichier) >= (int)sizeof temporaire) return 0;
+  // A temporary file left by an earlier failed save (even read-only) would block every later one.
+  EffacerFichier(temporaire);
   SortieFichier s = {fopen(temporaire, "wb")};
   if (!s.f) return 0;
   SortieTexte sortie = {&s, EcrireDansFichier};
   int ok = produire(contexte, &sortie);
-  if (fflush(s.f) != 0 || ferror(s.f) || !SynchroniserFichier(s.f)) ok = 0;
-  if (fclose(s.f) != 0) ok = 0;
+  if (!operations->vider(s.f)) ok = 0;
+  if (!operations->fermer(s.f)) ok = 0;
   if (ok) ok = RemplacerFichier(temporaire, fichier);
-  if (!ok) remove(temporaire);
+  if (!ok) EffacerFichier(temporaire);
   return ok;
+}
+
+int EcrireFichierSur(const char *fichier, int (*produire)(void *contexte, const SortieTexte *sortie),
+                     void *contexte) {
+  return EcrireFichierAvec(&OperationsStdio, fichier, produire, contexte);
 }
