@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <cstdlib>
+
 #include "database.h"
+#include "index_pages.h"
+#include "rows.h"
 #include "table_definition.h"
 #include "typed_value.h"
 
@@ -60,7 +64,8 @@ enum {
     DefaultAccent = 0x02,
     IgnorableRecordsMax = 400,
     TextKeyEnd = 0x00,
-    TextKeySeparator = 0x01
+    TextKeySeparator = 0x01,
+    CheckedRows = 48
 };
 
 }  // namespace
@@ -203,9 +208,53 @@ int RowIndexKey(const TableDefinition* table, const IndexDefinition* index, cons
     return BufferAppend(buffer, id, 4);
 }
 
+// 1 when the index holds exactly this key in the leaf a search for it reaches.
+static int StoredKeyFound(DatabaseHandle* database, const IndexDefinition* index, const Buffer* key) {
+    int tail;
+    uint32_t leaf = SearchIndex(database, index->firstIndexPage, key->data, key->length, &tail);
+    IndexEntryList list;
+    if (!leaf || !ReadIndexPage(database, leaf, &list)) return 0;
+    int found = 0;
+    for (int32_t i = 0; i < list.count && !found; ++i)
+        found = list.lengths[i] == key->length && memcmp(list.entries[i], key->data, key->length) == 0;
+    FreeIndexEntries(&list);
+    return found;
+}
+
+// Keys built here must be those another program stored: the first rows that have a key
+// are looked up; their column types must all be ones this engine can encode.
+static int StoredKeysMatch(DatabaseHandle* database, TableDefinition* table, const IndexDefinition* index) {
+    if (index->usageMap == 0 || index->firstIndexPage == 0) return 0;
+    size_t columns = table->columnCount > 0 ? static_cast<size_t>(table->columnCount) : 1;
+    TableScan* scan = static_cast<TableScan*>(malloc(sizeof(TableScan)));
+    TypedValue* values = static_cast<TypedValue*>(calloc(columns, sizeof(TypedValue)));
+    int match = scan && values;
+    if (match) StartTableScan(scan, table, nullptr);
+    Buffer key{};
+    for (int found = 0; match && found < CheckedRows;) {
+        if (NextRow(database, scan, values) <= 0) break;
+        if (RowIndexKey(table, index, values, ScanRowId(scan), &key)) {
+            match = StoredKeyFound(database, index, &key);
+            found++;
+        }
+        for (size_t c = 0; c < columns; ++c) FreeValue(&values[c]);
+    }
+    BufferFree(&key);
+    free(scan);
+    FreeRowValues(values, values ? columns : 0);
+    if (!match) return 0;
+    for (int k = 0; k < index->keyColumnCount; ++k) {
+        if (index->keyColumns[k] >= table->columnCount) return 0;
+        uint8_t type = table->columns[index->keyColumns[k]].type;
+        if (type == JetBinary || type == JetOle || type == JetMemo || type == JetNumeric) return 0;
+        if (type == JetText && index->orders[k] != 1) return 0;
+    }
+    return 1;
+}
+
 int CanMaintainIndex(DatabaseHandle* database, TableDefinition* table, IndexDefinition* index) {
-    (void)table;
-    if (index->canMaintain == IndexNotDecided) index->canMaintain = IndexCannotMaintain;
+    if (index->canMaintain != IndexNotDecided) return index->canMaintain == IndexCanMaintain;
+    index->canMaintain = StoredKeysMatch(database, table, index) ? IndexCanMaintain : IndexCannotMaintain;
     ClearError(database);
     return index->canMaintain == IndexCanMaintain;
 }
