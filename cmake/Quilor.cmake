@@ -37,6 +37,10 @@ if(QUILOR_TARGET STREQUAL "win64")
 endif()
 
 get_filename_component(QUILOR_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
+# A work tree one folder deeper than the main tree finds the shared folder one level up.
+if(NOT EXISTS "${QUILOR_SHARED_DIR}/fixtures")
+  get_filename_component(QUILOR_SHARED_DIR "${CMAKE_SOURCE_DIR}/../../shared" ABSOLUTE)
+endif()
 # Paths handed to test programs: Wine sees the Linux root as drive Z:.
 if(QUILOR_WINDOWS)
   set(QUILOR_PATH_PREFIX "Z:")
