@@ -1,6 +1,8 @@
 #include "error_catalogue.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 const ProviderErrorRow ProviderErrors[ProviderErrorCount] = {
     {0x800A0BB9u, u"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."},
@@ -36,4 +38,29 @@ uint32_t EngineMessageToHresult(const char* text) {
     if (strstr(text, "No value given")) return 0x80040E10u;
     if (strstr(text, "read-only") || strstr(text, "Cannot update")) return 0x80004005u;
     return 0x80040E14u;
+}
+
+size_t FillMessage(char16_t* out, size_t capacity, ProviderError error, const char16_t* first,
+                   const char16_t* second) {
+    const char16_t* pattern = ProviderErrors[error].text;
+    const char16_t* arguments[2] = {first ? first : u"", second ? second : u""};
+    int next = 0;
+    size_t n = 0;
+    for (size_t i = 0; pattern[i] && n + 1 < capacity;) {
+        size_t limit = 0;
+        size_t skip = 0;
+        if (pattern[i] == '%' && pattern[i + 1] == 's') skip = 2, limit = SIZE_MAX;
+        static const char16_t cut[] = u"%.120ls";
+        if (!skip && pattern[i] == '%' && pattern[i + 1] == '.' &&
+            !std::char_traits<char16_t>::compare(pattern + i, cut, 7)) skip = 7, limit = 120;
+        if (!skip) {
+            out[n++] = pattern[i++];
+            continue;
+        }
+        const char16_t* argument = next < 2 ? arguments[next++] : u"";
+        for (size_t k = 0; argument[k] && k < limit && n + 1 < capacity; k++) out[n++] = argument[k];
+        i += skip;
+    }
+    if (capacity) out[n] = 0;
+    return n;
 }

@@ -1,6 +1,7 @@
 // The HRESULTs and Description texts the provider raises: one table that the code and the
 // tests read, so a text cannot drift from its number.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 enum ProviderError {
@@ -41,3 +42,8 @@ extern const ProviderErrorRow ProviderErrors[ProviderErrorCount];
 
 // HRESULT of a statement the engine refused, from the words of its message.
 uint32_t EngineMessageToHresult(const char* text);
+
+// The message of a catalogued error with its "%s" (and "%.120ls", cut at 120 characters)
+// filled in order from first and second; out is always terminated. Returns its length.
+size_t FillMessage(char16_t* out, size_t capacity, ProviderError error, const char16_t* first,
+                   const char16_t* second);

@@ -1,6 +1,8 @@
 // Engine messages mapped to HRESULTs.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "error_catalogue.h"
 
 namespace {
@@ -28,6 +30,21 @@ TEST(ErrorCatalogue, EveryRowHasANumberAndAText) {
         EXPECT_NE(0, ProviderErrors[i].text[0]);
     }
     EXPECT_EQ(0x800A0E78u, ProviderErrors[ErrorObjectClosed].hresult);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrorCatalogue, MessagesAreFilledInOrderAndCut) {
+    char16_t out[300];
+    FillMessage(out, 300, ErrorCannotOpen, u"C:\\a.mdb", u"fichier illisible");
+    EXPECT_EQ(std::u16string(u"Cannot open database 'C:\\a.mdb' : fichier illisible."), out);
+    std::u16string name(200, u'n');
+    FillMessage(out, 300, ErrorNotAnIndex, name.c_str(), nullptr);
+    EXPECT_EQ(u"'" + std::u16string(120, u'n') + u"' is not an index in this table.", out);
+    FillMessage(out, 10, ErrorFileNotFound, u"C:\\long\\path.mdb", nullptr);
+    EXPECT_EQ(std::u16string(u"Could not"), out);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ const char* const commonNames[FirstMemberSlot] = {"QueryInterface", "AddRef",   
                                                   "GetTypeInfoCount", "GetTypeInfo",
                                                   "GetIDsOfNames", "Invoke"};
 
-#define QLR_NAME(member, mark, parameters) #member,
-#define QLR_MARK(member, mark, parameters) #mark[0],
+#define QLR_NAME(self, member, mark, parameters) #member,
+#define QLR_MARK(self, member, mark, parameters) #mark[0],
 #define QLR_KIND_TABLES(number, kind, type, members)                     \
     const char* const kind##Names[] = {members(QLR_NAME)};               \
     const char kind##Marks[] = {members(QLR_MARK)};
