@@ -151,9 +151,5 @@ const char *ModeCabrillo(const char *mode);
    1 when everything was written, closed and put in place, else 0 and the old file stays. */
 int EcrireFichierSur(const char *fichier, int (*produire)(void *contexte, const SortieTexte *sortie),
                      void *contexte);
-/* Puts a written file's data on the disk (fichier_win.cpp, fichier_posix.cpp): 1 or 0. */
-int SynchroniserFichier(FILE *fichier);
-/* Replaces the file by the temporary one in one step: 1 or 0. */
-int RemplacerFichier(const char *temporaire, const char *fichier);
 
 #endif

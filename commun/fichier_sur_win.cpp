@@ -1,5 +1,5 @@
 // Putting a file on the disk and replacing it in one step, written through before it returns.
-#include "journal.h"
+#include "fichier_sur.h"
 
 #include <io.h>
 #include <stdio.h>

@@ -1,5 +1,5 @@
 // Putting a file on the disk and replacing it in one step, on the Linux builds.
-#include "journal.h"
+#include "fichier_sur.h"
 
 #include <stdio.h>
 #include <unistd.h>
