@@ -61,8 +61,9 @@ endfunction()
 
 # quilor_fuzz(SOURCE [LIBS ...])
 #   SOURCE is FOLDER/NAME_fuzz.cpp, which defines LLVMFuzzerTestOneInput. The fuzz build makes
-#   the libFuzzer program fuzz-NAME (run by ./quilor fuzz NAME) and a CTest replay of its seeds
-#   with -runs=0. When FOLDER/corpus/NAME/ exists, the native and native32 builds also make
+#   the libFuzzer program fuzz-NAME (run by ./quilor fuzz NAME, "_" in NAME turned into "-") and
+#   a CTest replay of its seeds with -runs=0. When FOLDER/corpus/NAME/ exists (or is named as
+#   the target is), the native and native32 builds also make
 #   replay-NAME, the same file with a small driver that calls it once on every seed, and the
 #   test fuzz_replay_NAME (no clang needed; native runs it under ASan and UBSan).
 function(quilor_fuzz source)
@@ -72,6 +73,9 @@ function(quilor_fuzz source)
   string(REGEX REPLACE "_fuzz$" "" raw ${base})
   string(REPLACE "_" "-" zname ${raw})
   set(seeds ${folder}/corpus/${raw})
+  if(NOT IS_DIRECTORY ${seeds} AND IS_DIRECTORY ${folder}/corpus/${zname})
+    set(seeds ${folder}/corpus/${zname})  # the folder may take the target's name: connection-string
+  endif()
   # Re-run the configuration when a seed folder appears or goes.
   file(GLOB seed_files CONFIGURE_DEPENDS ${seeds}/*)
   if(QUILOR_TARGET STREQUAL "fuzz")
