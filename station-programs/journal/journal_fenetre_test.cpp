@@ -214,6 +214,8 @@ TEST_F(Fenetre, EnterInTheSearchFieldAddsNothingAndInTheImportFieldImports) {
   Taper(IdIndicatif, "F4XYZ");
   Pomper(400);  // let the timer tell the new call first: a box's own loop would run it later
   Entree(IdRecherche);
+  Entree(30);       // on the "Modifier" button
+  Entree(IdBande);  // on a list
   EXPECT_EQ(w_->journal.nombre, 0);
   EXPECT_EQ(Journal(), "");
   {
