@@ -343,8 +343,8 @@ void ImporterAdif(FenetreJournal *w) {
   w->journal.premiereLigne = 0;
   // When the contact limit stopped the import, the rest are not "incomplete or present already".
   if (pleins > 0)
-    snprintf(texte, sizeof texte, Traduire("Journal plein (4000 contacts) : import de %s arrêté, %d contact(s) ajouté(s)."),
-             nom, ajoutes);
+    snprintf(texte, sizeof texte,
+             Traduire("Journal plein (4000 contacts) : import de %s arrêté, %d contact(s) ajouté(s)."), nom, ajoutes);
   else
     snprintf(texte, sizeof texte, Traduire("Import de %s : %d contact(s) ajouté(s), %d ignoré(s)."), nom, ajoutes,
              ignores);
