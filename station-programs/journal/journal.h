@@ -4,6 +4,7 @@
 #ifndef QUILOR_JOURNAL_H
 #define QUILOR_JOURNAL_H
 
+#include "fichier_sur.h"
 #include <stdint.h>
 #include <stdio.h>
 
@@ -154,19 +155,8 @@ const char *ModeCabrillo(const char *mode);
    1 when everything was written, closed and put in place, else 0 and the old file stays. */
 int EcrireFichierSur(const char *fichier, int (*produire)(void *contexte, const SortieTexte *sortie),
                      void *contexte);
-/* The last two steps of writing the temporary file, which a test can make fail: 1 when done (the
-   file is closed by fermer whatever it returns). */
-struct OperationsFichier {
-  int (*vider)(FILE *fichier);   /* buffers flushed and the data on the disk */
-  int (*fermer)(FILE *fichier);
-};
+/* The same through the given flush and close steps (fichier_sur.h), which a test can make fail. */
 int EcrireFichierAvec(const OperationsFichier *operations, const char *fichier,
                       int (*produire)(void *contexte, const SortieTexte *sortie), void *contexte);
-/* Puts a written file's data on the disk (fichier_win.cpp, fichier_posix.cpp): 1 or 0. */
-int SynchroniserFichier(FILE *fichier);
-/* Replaces the file by the temporary one in one step: 1 or 0. */
-int RemplacerFichier(const char *temporaire, const char *fichier);
-/* Removes a file, read-only or not (never a folder): 1 when it is gone or was never there. */
-int EffacerFichier(const char *chemin);
 
 #endif

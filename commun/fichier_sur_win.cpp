@@ -1,6 +1,6 @@
 // Putting a file on the disk, replacing it in one step (written through before it returns) and
 // removing it.
-#include "journal.h"
+#include "fichier_sur.h"
 
 #include <io.h>
 #include <stdio.h>

@@ -1,5 +1,5 @@
 // Putting a file on the disk, replacing it in one step and removing it, on the Linux builds.
-#include "journal.h"
+#include "fichier_sur.h"
 
 #include <errno.h>
 #include <stdio.h>
