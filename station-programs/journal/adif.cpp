@@ -118,7 +118,6 @@ const char *ChercherSansCasse(const char *texte, const char *fin, const char *mo
   return nullptr;
 }
 
-// Ends a record: derives the band, normalises mode, time and frequency, then keeps or refuses it.
 // The frequency as it will be stored, and its band: both from the stored text, so that reading the
 // written file again derives the same band. Empties a frequency that does not read or is out of range.
 int NormaliserFrequence(ContactJournal *c) {
