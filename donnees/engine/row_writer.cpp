@@ -568,11 +568,8 @@ static int ReplaceRow(DatabaseHandle* database, TableDefinition* table, uint32_t
     return CollectTablePages(database, table);
 }
 
-int WriteRow(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, TypedValue* values, int insert,
-             char* errorText, size_t errorSize) {
-    if (errorText && errorSize) errorText[0] = 0;
-    if (!CheckWritable(database)) return Fail(errorText, errorSize, CannotUpdate);
-    ClearError(database);
+static int WriteRowSteps(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, TypedValue* values,
+                         int insert, char* errorText, size_t errorSize) {
     size_t columns = table->columnCount > 0 ? static_cast<size_t>(table->columnCount) : 1;
     int indexed = table->logicalIndexCount > 0;
     TypedValue* stored = nullptr;
@@ -615,7 +612,30 @@ int WriteRow(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, 
     if (ok && keysChanged) ok = MaintainIndexes(database, table, *rowId, values, 1, errorText, errorSize);
     RowBeingWritten = NewRowId;
     FreeRowValues(stored, stored ? columns : 0);
-    if (ok && database->firstError[0] == 0 && FlushPages(database)) return 1;
+    return ok;
+}
+
+int WriteRow(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, TypedValue* values, int insert,
+             char* errorText, size_t errorSize) {
+    if (errorText && errorSize) errorText[0] = 0;
+    if (!CheckWritable(database)) return Fail(errorText, errorSize, CannotUpdate);
+    ClearError(database);
+    // One page operation: a failure at any step leaves the file and the definition as they were.
+    TableState saved;
+    int started = BeginPageOperation(database);
+    if (started < 0 || !SaveTableState(table, &saved)) {
+        EndPageOperation(database, started, 0);
+        return Fail(errorText, errorSize, "out of memory");
+    }
+    uint32_t givenRowId = *rowId;
+    int ok = WriteRowSteps(database, table, rowId, values, insert, errorText, errorSize);
+    ok = ok && database->firstError[0] == 0;
+    if (EndPageOperation(database, started, ok)) {
+        FreeTableState(&saved);
+        return 1;
+    }
+    RestoreTableState(table, &saved);
+    *rowId = givenRowId;
     SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
     return 0;
 }

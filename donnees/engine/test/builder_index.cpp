@@ -120,6 +120,17 @@ Key LongKeyBytes(int32_t value, uint32_t rowId) {
     return k;
 }
 
+Key TextKeyBytes(const std::u16string& text, uint32_t rowId) {
+    Buffer buffer{};
+    uint8_t flag = 0x7F;
+    BufferAppend(&buffer, &flag, 1);
+    Key k;
+    if (TextIndexKey(text.data(), (uint32_t)text.size(), &buffer)) k.assign(buffer.data, buffer.data + buffer.length);
+    BufferFree(&buffer);
+    AppendBig32(k, rowId);
+    return k;
+}
+
 static std::string Hex(const uint8_t* bytes, uint32_t length) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
