@@ -28,7 +28,10 @@ if(QUILOR_TARGET STREQUAL "win64")
   set(QUILOR_WINE ${CMAKE_BINARY_DIR}/wine-run)
 endif()
 
-get_filename_component(QUILOR_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
+# The shared folder (fixtures) beside the checkout; a work tree elsewhere names it with -D.
+if(NOT QUILOR_SHARED_DIR)
+  get_filename_component(QUILOR_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
+endif()
 # Paths handed to test programs: Wine sees the Linux root as drive Z:.
 if(QUILOR_WINDOWS)
   set(QUILOR_PATH_PREFIX "Z:")
