@@ -48,6 +48,28 @@ static void MarkReferenced(FromItem* item, int32_t column) {
     if (column >= 0 && column < 256) item->referencedColumns[column / 8] |= static_cast<uint8_t>(1u << (column % 8));
 }
 
+// Names that no table has are parameters when the statement was given values for them, numbered
+// after its markers in the order they are first bound; without a value they stay the error.
+enum { MaxNamedParameters = 32 };
+static int32_t namedParameterBase = 0;
+static int32_t namedParameterCount = 0;
+static char16_t namedParameters[MaxNamedParameters][64];
+
+void ResetNamedParameters(int32_t base) {
+    namedParameterBase = base;
+    namedParameterCount = 0;
+}
+
+static int32_t NamedParameter(const char16_t* name) {
+    for (int32_t i = 0; i < namedParameterCount; ++i)
+        if (NamesEqual(namedParameters[i], name)) return namedParameterBase + i;
+    size_t n = 0;
+    while (name[n]) ++n;
+    if (n >= 64 || namedParameterCount >= MaxNamedParameters) return -1;
+    memcpy(namedParameters[namedParameterCount], name, (n + 1) * sizeof(char16_t));
+    return namedParameterBase + namedParameterCount++;
+}
+
 static int BindColumn(EvalContext* context, ExprNode* node) {
     SelectQuery* query = context->query;
     char name[96];
@@ -71,6 +93,14 @@ static int BindColumn(EvalContext* context, ExprNode* node) {
             }
             source = i;
             slot = c;
+        }
+    }
+    if (source < 0 && !node->qualifier && node->name && context->parameterCount > namedParameterBase) {
+        int32_t number = NamedParameter(node->name);
+        if (number >= 0 && number < context->parameterCount) {
+            node->kind = NodeParameter;
+            node->slot = number;
+            return 1;
         }
     }
     if (source < 0 || slot < 0) {

@@ -201,8 +201,11 @@ static SelectQuery* ParseAlter(SqlParser* parser) {
     return s;
 }
 
+static int32_t lastMarkerCount = 0;
+
 SelectQuery* ParseStatement(const char16_t* text, StatementArena* arena, char* error, int32_t errorSize) {
     SqlParser parser;
+    lastMarkerCount = 0;
     StartParser(&parser, text, arena, error, errorSize);
     if (!NextToken(&parser)) return nullptr;
     SelectQuery* statement = nullptr;
@@ -232,6 +235,7 @@ SelectQuery* ParseStatement(const char16_t* text, StatementArena* arena, char* e
         SyntaxErrorOnce(&parser, "end of statement");
         return nullptr;
     }
+    lastMarkerCount = parser.parameterCount;
     return statement;
 }
 
@@ -455,6 +459,7 @@ int32_t RunStatement(OpenDatabaseEntry* entry, const char16_t* text, int32_t opt
     SelectQuery* statement = tableName ? SelectAllFrom(&arena, tableName)
                                        : ParseStatement(text, &arena, errorText, StatementErrorSize);
     if (!statement && !errorText[0]) SetFirstErrorText(errorText, StatementErrorSize, "out of memory");
+    ResetNamedParameters(tableName ? 0 : lastMarkerCount);
     StatementRun run{entry, &arena, parameters, parameterCount, errorText, 0};
     int ok = statement != nullptr;
     if (ok && statement->statementKind == StatementSelect) {
@@ -465,11 +470,12 @@ int32_t RunStatement(OpenDatabaseEntry* entry, const char16_t* text, int32_t opt
     } else if (ok) {
         ok = RunChange(&run, statement);
     }
+    uint8_t kind = statement ? statement->statementKind : 0;
     ReleaseArena(&arena);
     int32_t hresult = 0;
     if (ok && !errorText[0]) {
         if (recordsAffected) *recordsAffected = run.affected;
-        if (statement->statementKind != StatementSelect) entry->changeCount++;
+        if (kind != StatementSelect) entry->changeCount++;
     } else {
         if (!errorText[0]) SetFirstErrorText(errorText, StatementErrorSize, Unspecified);
         errorText[ErrorTextChars] = 0;
