@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
 #include <set>
 #include <string>
 #include <vector>
@@ -414,6 +417,56 @@ TEST_F(SqlExecutor, BindingMessages) {
         EXPECT_EQ(o.hresult, c.hresult) << c.sql;
     }
 }
+
+#if !defined(_WIN32)
+struct StackRun {
+    OpenDatabaseEntry* entry;
+    std::string sql;
+    Outcome out;
+};
+
+void* RunOnStack(void* argument) {
+    StackRun* run = static_cast<StackRun*>(argument);
+    run->out = Execute(run->entry, run->sql);
+    return nullptr;
+}
+
+Outcome ExecuteOnSmallStack(OpenDatabaseEntry* entry, const std::string& sql) {
+    StackRun run{entry, sql, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    EXPECT_EQ(pthread_create(&thread, &attributes, RunOnStack, &run), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return run.out;
+}
+
+TEST_F(SqlExecutor, DeepestAcceptedStatementsRunOnA256KStack) {
+    std::string deepTree = "SELECT id FROM t WHERE " + std::string(MaxNestingDepth - 2, '(') + "id";
+    for (int i = 0; i < MaxTreeDepth - 8; ++i) deepTree += "+0";
+    deepTree += std::string(MaxNestingDepth - 2, ')') + " > 5";
+    std::string subqueries = "SELECT MAX(id) FROM t";
+    for (int i = 0; i < (MaxNestingDepth - 2) / 2; ++i) subqueries = "SELECT (" + subqueries + ") FROM t WHERE id = 1";
+    std::string nots = "SELECT id FROM t WHERE ";
+    for (int i = 0; i < MaxNestingDepth - 2; ++i) nots += "NOT ";
+    nots += "id > 5";
+    std::string derived = "SELECT * FROM (SELECT * FROM (SELECT * FROM (SELECT * FROM (SELECT * FROM "
+                          "(SELECT * FROM (SELECT id FROM t WHERE id = 6) AS a) AS b) AS c) AS d) AS e) AS f";
+    struct Case {
+        std::string sql;
+        const char* rows;
+    } cases[] = {{deepTree, "6"}, {subqueries, "6"}, {nots, "6"}, {derived, "6"}};
+    for (const Case& c : cases) {
+        Outcome o = ExecuteOnSmallStack(built.entry, c.sql);
+        EXPECT_EQ(o.hresult, 0) << c.sql.substr(0, 60) << ": " << o.error;
+        EXPECT_EQ(o.rows, (Lines{c.rows})) << c.sql.substr(0, 60);
+    }
+    Outcome o = ExecuteOnSmallStack(built.entry, "SELECT " + std::string(100000, '('));
+    EXPECT_EQ(o.error, "Query is too complex.");
+}
+#endif
 
 TEST(EngineMessageToHresult, TableOfTexts) {
     struct Case {
