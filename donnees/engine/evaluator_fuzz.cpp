@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "evaluator.h"
@@ -65,7 +66,7 @@ static std::vector<TypedValue> Row() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::vector<TypedValue> row = Row();
+    static std::vector<TypedValue>& row = *new std::vector<TypedValue>(Row());  // lives as long as the process
     StatementArena arena{nullptr, 0, 0};
     std::vector<ExprNode*> stack;
     for (size_t i = 0; i + 1 < size && stack.size() < 64; i += 2) {

@@ -13,6 +13,7 @@
 #include "file_faults.h"
 #include "services.h"
 #include "statements.h"
+#include "table_definition.h"
 
 static void Quiet(const char*) {}
 

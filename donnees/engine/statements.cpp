@@ -364,13 +364,23 @@ static void StatementContext(StatementRun* run, SelectQuery* s, DatabaseHandle* 
     context->arena = run->arena;
 }
 
+static int DeleteRows(StatementRun* run, SelectQuery* s, DatabaseHandle* database, EvalContext* context,
+                      TypedValue** current);
+
 static int RunDelete(StatementRun* run, SelectQuery* s, DatabaseHandle* database, EvalContext* context) {
+    TypedValue* current[1] = {nullptr};
+    int ok = DeleteRows(run, s, database, context, current);
+    context->currentRows = nullptr;
+    return ok;
+}
+
+static int DeleteRows(StatementRun* run, SelectQuery* s, DatabaseHandle* database, EvalContext* context,
+                      TypedValue** current) {
     FromItem* target = &s->fromItems[0];
     if (!ResolveColumns(context, s->where)) return 0;
     for (int32_t c = 0; c < target->table->columnCount && c < 256; ++c)
         target->referencedColumns[c / 8] |= static_cast<uint8_t>(1u << (c % 8));
     if (!MaterialiseTable(context, target)) return 0;
-    TypedValue* current[1] = {nullptr};
     context->currentRows = current;
     for (int32_t r = 0; r < target->rowCount; ++r) {
         current[0] = target->rows[r];
