@@ -135,6 +135,14 @@ protected:
         AddStoredQuery(b, u"action", 107, {{1, 48, nullptr, nullptr, nullptr}, {5, 0, nullptr, u"t", nullptr}});
         AddStoredQuery(b, u"param", 108, {{1, 1, nullptr, nullptr, nullptr}, {5, 0, nullptr, u"t", nullptr},
                                           {6, 0, u"id", nullptr, nullptr}, {8, 0, u"id = [@id]", nullptr, nullptr}});
+        AddStoredQuery(b, u"unplaced", 109, {{1, 1, nullptr, nullptr, nullptr}, {5, 0, nullptr, u"a", nullptr},
+                                             {5, 0, nullptr, u"b", nullptr}, {5, 0, nullptr, u"t", nullptr},
+                                             {7, 1, u"a.k = b.k", u"a", u"b"}, {7, 1, u"t.id = u.k", u"t", u"u"}});
+        static std::u16string huge = u"1";
+        if (huge.size() == 1)
+            for (int i = 0; i < 900; ++i) huge += u"+1";  // deeper than any tree may be
+        AddStoredQuery(b, u"huge", 110, {{1, 1, nullptr, nullptr, nullptr}, {5, 0, nullptr, u"t", nullptr},
+                                         {6, 0, huge.c_str(), u"h", nullptr}});
         char error[FirstErrorBytes];
         built = OpenBuilt(b, "sql", 0, error);
         ASSERT_NE(built.entry, nullptr) << error;
@@ -328,7 +336,7 @@ TEST_F(SqlExecutor, StoredQueriesRebuildMergeAndRun) {
     EXPECT_EQ(p.rows, (Lines{"4"}));
     const char* missing = "The Microsoft Jet database engine cannot find the input table or query '%s'.  Make sure it "
                           "exists and that its name is spelled correctly.";
-    for (const char* name : {"self", "twowhere", "action", "nosuch"}) {
+    for (const char* name : {"self", "twowhere", "action", "nosuch", "unplaced", "huge"}) {
         char expected[400];
         snprintf(expected, sizeof expected, missing, name);
         Outcome f = Execute(built.entry, std::string("SELECT * FROM ") + name);
