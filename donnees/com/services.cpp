@@ -7,7 +7,7 @@
 
 #include "services_platform.h"
 
-enum { DebugLogMessageChars = 686 };
+enum { DebugLogMessageChars = 685 };
 
 int Journal = 0;
 static int journalLoaded = 0;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // One line "[donnees : message]" to the debugger output (stderr natively); the message is
-// cut at 686 characters. Never fails.
+// cut at 685 characters. Never fails.
 void DebugLog(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
