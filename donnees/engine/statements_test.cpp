@@ -80,6 +80,79 @@ TEST_F(Statements, DeleteRemovesOnlyTheRowsTheWhereAccepts) {
     EXPECT_EQ(FindTable(entry->database, u"t")->rowCount, 5);
 }
 
+std::string Column(OpenDatabaseEntry* entry, const std::string& sql) {
+    char error[StatementErrorSize];
+    ResultSet* result = nullptr;
+    std::u16string text = U(sql);
+    int32_t affected = 0;
+    std::string out;
+    if (RunStatement(entry, text.c_str(), 0, nullptr, 0, &result, &affected, error) != 0) return error;
+    for (uint32_t r = 0; r < result->rowCount; ++r) {
+        TypedValue t;
+        if (result->rows[r].values[0].kind == ValueNull) {
+            out += "NULL ";
+            continue;
+        }
+        ValueToText(&result->rows[r].values[0], &t);
+        for (uint32_t i = 0; i < t.text.length; ++i) out += (char)t.text.chars[i];
+        out += " ";
+        FreeValue(&t);
+    }
+    FreeResultSet(result);
+    return out;
+}
+
+TEST_F(Statements, InsertWritesOneRowAndNamesUnknownFields) {
+    OpenDatabaseEntry* entry = Build();
+    int32_t changes = entry->changeCount;
+    Outcome o = Execute(entry, "INSERT INTO t (n, nom) VALUES (100, 'z' & 'y');");
+    EXPECT_EQ(o.hresult, 0) << o.error;
+    EXPECT_EQ(o.affected, 1);
+    EXPECT_EQ(entry->changeCount, changes + 1);
+    EXPECT_EQ(Execute(entry, "INSERT INTO t VALUES (101, 7, 'w')").affected, 1);
+    struct Case {
+        const char* sql;
+        const char* error;
+    } cases[] = {
+        {"INSERT INTO t VALUES (1, 2, 'a', 4)", "The INSERT INTO statement contains the following unknown field name: "
+                                                "'t'.  Make sure you have typed the name correctly, and try the operation again."},
+        {"INSERT INTO t (n, absent) VALUES (1, 2)", "The INSERT INTO statement contains the following unknown field "
+                                                    "name: 'absent'.  Make sure you have typed the name correctly, and try "
+                                                    "the operation again."},
+        {"INSERT INTO t (n) SELECT n FROM t", "INSERT INTO ... SELECT : pas fait"},
+        {"INSERT INTO t (n) VALUES (1 / 0)", "Division by zero"},
+        {"INSERT INTO t (n) VALUES (n)", "No value given for one or more required parameters. (n)"},
+        {"INSERT INTO nosuch (n) VALUES (1)", "The Microsoft Jet database engine cannot find the input table or query "
+                                              "'nosuch'.  Make sure it exists and that its name is spelled correctly."},
+    };
+    for (const Case& c : cases) {
+        int32_t before = entry->changeCount;
+        EXPECT_EQ(Execute(entry, c.sql).error, c.error) << c.sql;
+        EXPECT_EQ(entry->changeCount, before) << c.sql;
+    }
+    entry = Reopen();
+    EXPECT_EQ(Column(entry, "SELECT nom FROM t WHERE n >= 100 ORDER BY n"), "zy w ");
+    EXPECT_EQ(Column(entry, "SELECT x FROM t WHERE n = 100"), "NULL ");
+    EXPECT_EQ(FindTable(entry->database, u"t")->rowCount, 12);
+}
+
+TEST_F(Statements, UpdateChangesEveryAcceptedRowOnce) {
+    OpenDatabaseEntry* entry = Build();
+    Outcome o = Execute(entry, "UPDATE t SET n = n + 1");
+    EXPECT_EQ(o.hresult, 0) << o.error;
+    EXPECT_EQ(o.affected, 10);
+    Outcome grown = Execute(entry, "UPDATE t SET nom = nom & '-longer-text', x = 0 WHERE x IS NULL");
+    EXPECT_EQ(grown.affected, 4) << grown.error;
+    EXPECT_EQ(Execute(entry, "UPDATE t SET t.x = 1 WHERE n > 100").affected, 0);
+    Outcome tooLong = Execute(entry, "UPDATE t SET nom = SPACE(21) WHERE n = 2");
+    EXPECT_EQ(tooLong.error, "The field is too small to accept the amount of data you attempted to add. (nom)");
+    EXPECT_EQ(tooLong.affected, 0);
+    EXPECT_EQ(Execute(entry, "UPDATE t SET absent = 1").error, "No value given for one or more required parameters. (absent)");
+    entry = Reopen();
+    EXPECT_EQ(Column(entry, "SELECT n FROM t ORDER BY n"), "1 2 3 4 5 6 7 8 9 10 ");
+    EXPECT_EQ(Column(entry, "SELECT COUNT(*) FROM t WHERE x = 0 AND nom LIKE '%-longer-text'"), "4 ");
+}
+
 TEST_F(Statements, AlterTableWidensATextColumnOnly) {
     OpenDatabaseEntry* entry = Build();
     struct Case {
