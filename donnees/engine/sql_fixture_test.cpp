@@ -134,6 +134,40 @@ TEST_F(RealFixture, DateTestSelectsMatchTheStorageLayer) {
     EXPECT_EQ(like.rows.size(), expected);
 }
 
+TEST_F(RealFixture, DateTestChangesSurviveAReopen) {
+    OpenDatabaseEntry* entry = Open("DateTestDatabase.mdb");
+    ASSERT_NE(entry, nullptr);
+    size_t before = ScanTable(entry->database, u"DateTest").size();
+    struct Case {
+        const char* sql;
+        int32_t affected;
+    } cases[] = {
+        {"INSERT INTO DateTest (IDCol, DateTimeCol, DateCol, LongTextCol, ShortTextCol) VALUES "
+         "(1000, #12/31/2024 13:45:00#, '1/2/2000', 'a memo ' & SPACE(3000), 'court')", 1},
+        {"UPDATE DateTest SET ShortTextCol = 'modifie', DateCol = DateCol + 1 WHERE IDCol = 1000", 1},
+        {"INSERT INTO DateTest (IDCol, ShortTextCol) VALUES (1001, 'deux')", 1},
+        {"DELETE FROM DateTest WHERE IDCol = 1001", 1},
+    };
+    for (const Case& c : cases) {
+        char error[StatementErrorSize];
+        ResultSet* result = nullptr;
+        int32_t affected = -1;
+        std::u16string text = U(c.sql);
+        EXPECT_EQ(RunStatement(entry, text.c_str(), 0, nullptr, 0, &result, &affected, error), 0) << c.sql << ": " << error;
+        EXPECT_EQ(affected, c.affected) << c.sql;
+    }
+    std::string path = folder + "/DateTestDatabase.mdb";
+    ReleaseOpenDatabase(entry);
+    char error[FirstErrorBytes];
+    entry = OpenDatabaseFile(ToUtf16(path).c_str(), 0, error);
+    ASSERT_NE(entry, nullptr) << error;
+    auto rows = ScanTable(entry->database, u"DateTest");
+    EXPECT_EQ(rows.size(), before + 1);
+    Outcome o = Execute(entry, "SELECT ShortTextCol, YEAR(DateTimeCol), HOUR(DateTimeCol), DAY(DateCol), LEN(LongTextCol) "
+                               "FROM DateTest WHERE IDCol = 1000");
+    EXPECT_EQ(o.rows, (std::vector<std::string>{"modifie|2024|13|3|3007"})) << o.error;
+}
+
 TEST_F(RealFixture, CatalogueJoinWithGroupByMatchesTheScan) {
     OpenDatabaseEntry* entry = Open("DateTestDatabase.mdb");
     ASSERT_NE(entry, nullptr);

@@ -1,5 +1,5 @@
 // Jet SQL against SQLite (through Python's sqlite3 module) on random tables made from fixed
-// seeds: the same rows on both sides, hand-written and random statements, results compared as
+// seeds: the same rows on both sides (written here by INSERT statements), hand-written and random statements, results compared as
 // multisets (in order where ORDER BY fixes it), numbers within a tolerance. Only where the two
 // agree by design: no "/", no text read as a number, no mixed types, no dates, no Booleans.
 #include <gtest/gtest.h>
@@ -170,7 +170,7 @@ std::vector<std::vector<std::string>> ReadResults(const std::string& path) {
     return results;
 }
 
-[[maybe_unused]] void InsertRows(OpenDatabaseEntry* entry, const char* table, const Table& rows) {
+void InsertRows(OpenDatabaseEntry* entry, const char* table, const Table& rows) {
     for (const Row& r : rows) {
         std::string sql = std::string("INSERT INTO ") + table + " (k, x, s) VALUES (" + Literal(r.k) + ", " + Literal(r.x) +
                           ", " + Literal(r.s) + ")";
@@ -199,15 +199,13 @@ TEST_F(SqliteComparison, RandomTablesAgreeWithSqlite) {
             BuilderTable t;
             t.name = n ? u"b" : u"a";
             t.columns = {{u"k", JetLong, 0, 4}, {u"x", JetDouble, 1, 8}, {u"s", JetText, 2, 40}};
-            BuilderTable& table = builder.AddTable(t);
-            for (const Row& r : n ? b : a)
-                builder.AddRowToTable(table, {r.k.null ? Null() : Int32Value((int32_t)r.k.number),
-                                              r.x.null ? Null() : DoubleValue(r.x.number),
-                                              r.s.null ? Null() : TextValue(std::u16string(r.s.chars.begin(), r.s.chars.end()))});
+            builder.AddTable(t);
         }
         char error[FirstErrorBytes];
         BuiltDatabase built = OpenBuilt(builder, "compare", 0, error);
         ASSERT_NE(built.entry, nullptr) << error;
+        InsertRows(built.entry, "a", a);
+        InsertRows(built.entry, "b", b);
         std::vector<Pair> statements = Statements(random);
         std::string script = built.folder + "/compare.py", out = built.folder + "/compare.txt";
         std::ofstream(script) << PythonScript(a, b, statements, out);
