@@ -12,6 +12,7 @@
 #include "catalog.h"
 #include "engine_errors.h"
 #include "executor.h"
+#include "index_pages.h"
 #include "rows.h"
 #include "services.h"
 #include "statements.h"
@@ -257,6 +258,47 @@ TEST_F(RealFixture, TestDataStoredQueriesRebuildAndRun) {
     EXPECT_EQ(action.hresult, (int32_t)0x80040E37u);
     FreeValue(&names[0]);
     FreeValue(&names[1]);
+}
+
+TEST_F(RealFixture, TestDataPersonChangesKeepItsIndexesValid) {
+    OpenDatabaseEntry* entry = Open("TestData.mdb");
+    ASSERT_NE(entry, nullptr);
+    size_t before = ScanTable(entry->database, u"Person").size();
+    const char* statements[] = {
+        "INSERT INTO Person (FirstName, LastName, Gender) VALUES ('Jean', 'Dupont', 'M')",
+        "INSERT INTO Person (FirstName, LastName, Gender) VALUES ('Zoe', 'Zeller', 'F')",
+        "UPDATE Person SET LastName = 'Durand', MiddleName = 'Paul' WHERE FirstName = 'Jean'",
+        "DELETE FROM Person WHERE FirstName = 'Zoe'",
+    };
+    for (const char* sql : statements) {
+        char error[StatementErrorSize];
+        ResultSet* result = nullptr;
+        int32_t affected = 0;
+        std::u16string text = U(sql);
+        EXPECT_EQ(RunStatement(entry, text.c_str(), 0, nullptr, 0, &result, &affected, error), 0) << sql << ": " << error;
+        EXPECT_EQ(affected, 1) << sql;
+    }
+    std::string path = folder + "/TestData.mdb";
+    ReleaseOpenDatabase(entry);
+    char error[FirstErrorBytes];
+    entry = OpenDatabaseFile(ToUtf16(path).c_str(), 0, error);
+    ASSERT_NE(entry, nullptr) << error;
+    auto people = ScanTable(entry->database, u"Person");
+    EXPECT_EQ(people.size(), before + 1);
+    TableDefinition* table = FindTable(entry->database, u"Person");
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->logicalIndexCount, 0);
+    for (int32_t i = 0; i < table->logicalIndexCount; ++i) {
+        IndexCollection collection{};
+        ASSERT_TRUE(CollectIndexEntries(entry->database, table->indexes[i].firstIndexPage, &collection, 0));
+        EXPECT_EQ(collection.leaves.count, table->rowCount) << "index " << i;
+        for (int32_t k = 1; k < collection.leaves.count; ++k)
+            EXPECT_LE(CompareIndexKeys(collection.leaves.entries[k - 1], collection.leaves.lengths[k - 1],
+                                       collection.leaves.entries[k], collection.leaves.lengths[k]), 0);
+        FreeIndexCollection(&collection);
+    }
+    Outcome o = Execute(entry, "SELECT LastName, MiddleName FROM Person_SelectAll WHERE FirstName = 'Jean'");
+    EXPECT_EQ(o.rows, (std::vector<std::string>{"Durand|Paul"})) << o.error;
 }
 
 }  // namespace
