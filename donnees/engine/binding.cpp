@@ -469,7 +469,8 @@ static int AliasOfOuter(const SelectQuery* outer, const ExprNode* e) {
 int TryMergeStoredQuery(EvalContext* context, SelectQuery* query) {
     if (query->fromCount != 1) return 0;
     FromItem* item = &query->fromItems[0];
-    if (!item->derivedQuery && FindTable(context->database, item->tableName)) return 0;
+    DatabaseHandle* owner = nullptr;
+    if (!item->derivedQuery && FindTableOrLink(context->database, item->tableName, &owner)) return 0;
     if (QueryNesting > MaxQueryNesting) return 0;
     SelectQuery* parts[MaxUnionParts];
     uint8_t distinct = 0;
