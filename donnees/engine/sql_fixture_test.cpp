@@ -226,7 +226,9 @@ TEST_F(RealFixture, TestDataStoredQueriesRebuildAndRun) {
         int built = RebuildStoredQueryText(entry->database, c.name, &text, &kind);
         EXPECT_EQ(kind, c.kind);
         EXPECT_EQ(built, c.text ? 1 : 0);
-        if (c.text && built) EXPECT_EQ(std::u16string(text.chars), U(c.text));
+        if (c.text && built) {
+            EXPECT_EQ(std::u16string(text.chars), U(c.text));
+        }
         free(text.chars);
     }
     auto people = ScanTable(entry->database, u"Person");

@@ -22,6 +22,17 @@
 
 namespace {
 
+class SqliteComparison : public ::testing::Test {
+protected:
+    static void Quiet(const char*) {}
+    void TearDown() override {
+        for (OpenDatabaseEntry& e : OpenDatabaseTable)
+            while (e.referenceCount > 0) ReleaseOpenDatabase(&e);
+        SetDebugLogSink(nullptr);
+    }
+};
+
+#if !defined(_WIN32)
 struct Cell {
     bool null = true;
     bool text = false;
@@ -76,15 +87,6 @@ std::string Literal(const Cell& c) {
     return Normalise(c.number);
 }
 
-class SqliteComparison : public ::testing::Test {
-protected:
-    static void Quiet(const char*) {}
-    void TearDown() override {
-        for (OpenDatabaseEntry& e : OpenDatabaseTable)
-            while (e.referenceCount > 0) ReleaseOpenDatabase(&e);
-        SetDebugLogSink(nullptr);
-    }
-};
 
 std::vector<Pair> Statements(std::mt19937& random) {
     std::vector<Pair> p = {
@@ -182,6 +184,8 @@ void InsertRows(OpenDatabaseEntry* entry, const char* table, const Table& rows) 
         ASSERT_EQ(affected, 1);
     }
 }
+
+#endif
 
 TEST_F(SqliteComparison, RandomTablesAgreeWithSqlite) {
 #if defined(_WIN32)
