@@ -138,6 +138,11 @@ protected:
         AddStoredQuery(b, u"unplaced", 109, {{1, 1, nullptr, nullptr, nullptr}, {5, 0, nullptr, u"a", nullptr},
                                              {5, 0, nullptr, u"b", nullptr}, {5, 0, nullptr, u"t", nullptr},
                                              {7, 1, u"a.k = b.k", u"a", u"b"}, {7, 1, u"t.id = u.k", u"t", u"u"}});
+        AddStoredQuery(b, u"j3", 111, {{5, 0, nullptr, u"a", nullptr}, {5, 0, nullptr, u"b", nullptr},
+                                       {5, 0, nullptr, u"t", nullptr}, {5, 0, nullptr, u"empty", nullptr},
+                                       {6, 0, u"a.v", nullptr, nullptr},
+                                       {7, 2, u"a.k = b.k", u"a", u"b"}, {7, 2, u"t.id = b.k", u"t", u"b"},
+                                       {7, 1, u"empty.x = b.k", u"empty", u"b"}});
         static std::u16string huge = u"1";
         if (huge.size() == 1)
             for (int i = 0; i < 900; ++i) huge += u"+1";  // deeper than any tree may be
@@ -311,6 +316,8 @@ TEST_F(SqlExecutor, StoredQueriesRebuildMergeAndRun) {
         {u"ordered", "SELECT id, x FROM [t] ORDER BY id DESC"},
         {u"u", "SELECT 1 AS n FROM t WHERE id < 3 UNION SELECT 2 AS n FROM t WHERE id = 1"},
         {u"j", "SELECT x.v, b.w FROM [a] AS [x] LEFT JOIN [b] ON x.k = b.k ORDER BY x.v, b.w"},
+        {u"j3", "SELECT a.v FROM [a] LEFT JOIN [b] ON a.k = b.k RIGHT JOIN [t] ON t.id = b.k INNER JOIN [empty] ON "
+                "empty.x = b.k"},
         {u"grouped", "SELECT DISTINCT TOP 2 g, COUNT(*) AS [c] FROM [t] GROUP BY g HAVING COUNT(*) > 0 ORDER BY g DESC"},
     };
     for (const Case& c : cases) {
