@@ -251,6 +251,24 @@ TEST_F(RealFixture, TestDataStoredQueriesRebuildAndRun) {
     auto patients = ScanTable(entry->database, u"Patient");
     Outcome patientRows = Execute(entry, "SELECT * FROM Patient_SelectAll");
     EXPECT_EQ(patientRows.rows.size(), patients.size()) << patientRows.error;
+    for (const char* query : {"[LinqDataTypes Query]", "[LinqDataTypes Query1]", "[LinqDataTypes Query2]"}) {
+        Outcome linq = Execute(entry, std::string("SELECT * FROM ") + query);
+        EXPECT_EQ(linq.rows.size(), ScanTable(entry->database, u"LinqDataTypes").size()) << query << linq.error;
+    }
+    // LIKE patterns as parameters: the rows whose names match, as the scan finds them.
+    TypedValue patterns[2];
+    std::u16string firstPattern = U(first["FirstName"].substr(0, 1) + "%"), anyLast = u"%";
+    MakeTextValue(&patterns[0], firstPattern.data(), (uint32_t)firstPattern.size());
+    MakeTextValue(&patterns[1], anyLast.data(), (uint32_t)anyLast.size());
+    Outcome list = Execute(entry, "SELECT PersonID FROM Person_SelectListByName", {patterns[0], patterns[1]});
+    size_t matching = 0;
+    for (auto& p : people)
+        matching += p["FirstName"] != "NULL" && p["LastName"] != "NULL" && toupper(p["FirstName"][0]) == toupper(first["FirstName"][0]);
+    EXPECT_EQ(list.rows.size(), matching) << list.error;
+    FreeValue(&patterns[0]);
+    FreeValue(&patterns[1]);
+    Outcome patientByName = Execute(entry, "SELECT * FROM Patient_SelectByName", {names[0], names[1]});
+    EXPECT_EQ(patientByName.hresult, 0) << patientByName.error;
     Outcome scalar = Execute(entry, "SELECT * FROM Scalar_DataReader");
     EXPECT_EQ(scalar.rows, (std::vector<std::string>{"12345|54321"})) << scalar.error;
     Outcome missing = Execute(entry, "SELECT * FROM Person_SelectByKey");
