@@ -483,6 +483,28 @@ TEST_F(SqlExecutor, DeepestAcceptedStatementsRunOnA256KStack) {
 }
 #endif
 
+TEST(StoredQueryFile, MSysQueriesWithoutAllSixColumnsLoadsNothing) {
+    JetFileBuilder b;
+    BuilderTable t;
+    t.name = u"t";
+    t.columns = {{u"id", JetLong, 0, 4}};
+    b.AddRowToTable(b.AddTable(t), {Int32Value(1)});
+    BuilderTable q;
+    q.name = u"MSysQueries";
+    q.columns = {{u"Attribute", JetByte, 0, 1}, {u"Expression", JetText, 1, 510}, {u"Flag", JetInteger, 2, 2},
+                 {u"Name1", JetText, 3, 510}, {u"ObjectId", JetLong, 4, 4}};  // no Name2
+    BuilderTable& qt = b.AddTable(q, (int32_t)0x80000002u);
+    b.AddCatalogRow(u"q", 5, 7, 0);
+    b.AddRowToTable(qt, {Bytes({5}), Null(), Int16Value(0), TextValue(u"t"), Int32Value(7)});
+    char error[FirstErrorBytes];
+    BuiltDatabase built = OpenBuilt(b, "columns", 1, error);
+    ASSERT_NE(built.entry, nullptr) << error;
+    Outcome o = Execute(built.entry, "SELECT * FROM q");
+    EXPECT_EQ(o.hresult, (int32_t)0x80040E37u);
+    EXPECT_EQ(Execute(built.entry, "SELECT * FROM t").rows, (Lines{"1"}));
+    ReleaseOpenDatabase(built.entry);
+}
+
 TEST(EngineMessageToHresult, TableOfTexts) {
     struct Case {
         const char* text;
