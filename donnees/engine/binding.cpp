@@ -489,6 +489,18 @@ int TryMergeStoredQuery(EvalContext* context, SelectQuery* query) {
     }
     for (int32_t i = 0; i < inner->orderCount; ++i)
         if (inner->orderBy[i].expression->kind == NodeConstant) return 0;
+    // A merged tree must stay within the depth every walk is built for.
+    int32_t outerDepth = query->where ? query->where->depth : 0, innerDepth = inner->where ? inner->where->depth : 0;
+    if (query->having && query->having->depth > outerDepth) outerDepth = query->having->depth;
+    for (int32_t i = 0; i < query->selectCount; ++i)
+        if (query->selectItems[i].expression->depth > outerDepth) outerDepth = query->selectItems[i].expression->depth;
+    for (int32_t i = 0; i < query->groupCount; ++i)
+        if (query->groupBy[i]->depth > outerDepth) outerDepth = query->groupBy[i]->depth;
+    for (int32_t i = 0; i < query->orderCount; ++i)
+        if (query->orderBy[i].expression->depth > outerDepth) outerDepth = query->orderBy[i].expression->depth;
+    for (int32_t i = 0; i < inner->selectCount; ++i)
+        if (inner->selectItems[i].expression->depth > innerDepth) innerDepth = inner->selectItems[i].expression->depth;
+    if (outerDepth + innerDepth + 1 > MaxTreeDepth) return 0;
     StatementArena* arena = context->arena;
     // Check first, change nothing until every part maps.
     for (int32_t i = 0; i < query->selectCount; ++i) {

@@ -143,6 +143,10 @@ protected:
                                        {6, 0, u"a.v", nullptr, nullptr},
                                        {7, 2, u"a.k = b.k", u"a", u"b"}, {7, 2, u"t.id = b.k", u"t", u"b"},
                                        {7, 1, u"empty.x = b.k", u"empty", u"b"}});
+        static std::u16string deep = u"id";
+        if (deep.size() == 2)
+            for (int i = 0; i < 100; ++i) deep += u"+0";
+        AddStoredQuery(b, u"deepq", 112, {{5, 0, nullptr, u"t", nullptr}, {6, 0, deep.c_str(), u"v", nullptr}});
         static std::u16string huge = u"1";
         if (huge.size() == 1)
             for (int i = 0; i < 900; ++i) huge += u"+1";  // deeper than any tree may be
@@ -338,6 +342,11 @@ TEST_F(SqlExecutor, StoredQueriesRebuildMergeAndRun) {
     EXPECT_EQ(Rows("SELECT * FROM grouped"), (Lines{"3|1", "2|2"}));
     EXPECT_EQ(Rows("SELECT * FROM (SELECT id FROM t WHERE id < 3) AS d"), (Lines{"1", "2"}));
     EXPECT_EQ(Rows("SELECT d.id FROM [SELECT id FROM t WHERE id > 4]. AS d ORDER BY id DESC"), (Lines{"6", "5"}));
+    // Merging these two trees would pass the depth bound: the stored query runs as a sub-result.
+    std::string outer = "SELECT v FROM deepq WHERE v";
+    for (int i = 0; i < 60; ++i) outer += "+0";
+    Outcome deep = Execute(built.entry, outer + " > 5");
+    EXPECT_EQ(deep.rows, (Lines{"6"})) << deep.error;
     // A stored query's parameter takes the statement's first value.
     Outcome p = Execute(built.entry, "SELECT * FROM param", 0, {LongValue(4)});
     EXPECT_EQ(p.rows, (Lines{"4"}));
