@@ -223,7 +223,9 @@ void InitialiserContextes(ContextesPlan* c, int chroma)
     for (int k = 0; k < 4; k++) c->niveau[k] = {d[5 + k], 2};
 }
 
-void Idct(const int32_t coefficients[64], uint8_t* sortie, int pas)
+}  // namespace
+
+void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
 {
     int32_t tmp[64];
     for (int v = 0; v < 8; v++) {
@@ -242,6 +244,8 @@ void Idct(const int32_t coefficients[64], uint8_t* sortie, int pas)
         }
     }
 }
+
+namespace {
 
 // One plane of blocks; 0 on any bound or underrun.
 int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], ContextesPlan* contextes, int largeurPlan,
@@ -275,7 +279,7 @@ int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], ContextesPlan* c
                 u += 1;
             }
             if (lecteur->sousCourant) return 0;
-            Idct(coefficients, plan + by * 8 * pas + bx * 8, pas);
+            IdctBloc(coefficients, plan + by * 8 * pas + bx * 8, pas);
         }
     }
     return 1;
