@@ -554,3 +554,17 @@ def write_ppm(path, frame, w, h):
     with open(path, "wb") as f:
         f.write(b"P6\n%d %d\n255\n" % (w, h))
         f.write(b"".join(bytes(((p >> 16) & 255, (p >> 8) & 255, p & 255)) for p in frame))
+
+
+if __name__ == "__main__":
+    # codec_ecran.py OUT WIDTH HEIGHT ENCODING [QUALITY]: the messages of one whole screen, each
+    # preceded by its u32 length, for the decoding benchmark.
+    import sys
+    out, w, h, enc = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+    q = int(sys.argv[5]) if len(sys.argv) > 5 else 75
+    msgs = encode_screen(test_picture(w, h), w, h, enc, q)
+    with open(out + ".part", "wb") as f:
+        for m in msgs:
+            f.write(struct.pack("<I", len(m)) + m)
+    import os
+    os.replace(out + ".part", out)
