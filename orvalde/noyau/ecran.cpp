@@ -62,11 +62,35 @@ void MettreAJour(ContexteRice* contexte, uint32_t valeur)
     }
 }
 
-// Ones counted up to a zero, at most 16.
+// Ones counted up to a zero (consumed), at most 16 (then no zero is read). Whole runs of ones
+// are taken from the accumulator at once; bytes load exactly as a bit-by-bit read would.
 uint32_t LireUnaire(LecteurBits* lecteur)
 {
     uint32_t m = 0;
-    while (m < 16 && LireBits(lecteur, 1)) m++;
+    while (m < 16) {
+        if (lecteur->bits == 0) {
+            uint32_t octet = 0;
+            if (lecteur->position < lecteur->longueur)
+                octet = lecteur->donnees[lecteur->position++];
+            else
+                lecteur->sousCourant = 1;
+            lecteur->accumulateur = (lecteur->accumulateur << 8) | octet;
+            lecteur->bits = 8;
+        }
+        const uint32_t dispo = (uint32_t)lecteur->bits;  // 1..24
+        const uint32_t haut = lecteur->accumulateur << (32 - dispo);
+        const uint32_t uns = (uint32_t)__builtin_clz(~haut);  // at most dispo: the shifted-in bits are 0
+        if (m + uns >= 16) {
+            lecteur->bits -= (int)(16 - m);
+            return 16;
+        }
+        if (uns < dispo) {
+            lecteur->bits -= (int)(uns + 1);
+            return m + uns;
+        }
+        lecteur->bits = 0;
+        m += uns;
+    }
     return m;
 }
 
