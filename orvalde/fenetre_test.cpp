@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "essais.h"
-#include "fenetre.h"
+#include "accueil.h"
 #include "fenetre.h"
 #include "liaison.h"
 
@@ -153,6 +153,9 @@ TEST(Fenetre, FormAndCommandLine)
     EXPECT_EQ(r.left, 200);
     EXPECT_EQ(r.top, 58);
     EXPECT_EQ(GetFocus(), GetDlgItem(f, IdAdresse)) << "no remembered account: the address has the focus";
+    AppliquerLigneCommande(f, "MICRO");
+    EXPECT_EQ(Texte(GetDlgItem(f, IdAdresse)), u"MICRO") << "a lone word is the address";
+    EXPECT_EQ(SendMessageW(GetDlgItem(f, IdMicro), BM_GETCHECK, 0, 0), BST_UNCHECKED);
     AppliquerLigneCommande(f, "\"salle\" ana MICRO");
     EXPECT_EQ(Texte(GetDlgItem(f, IdAdresse)), u"salle");
     EXPECT_EQ(Texte(GetDlgItem(f, IdCompte)), u"ana");
@@ -189,6 +192,10 @@ TEST(Fenetre, LinkShowsThePeersPictureAndCloseEndsIt)
     ASSERT_EQ(LaLiaison.relie.load(), 1) << std::string(Texte(GetDlgItem(f, IdEtat)).begin(), Texte(GetDlgItem(f, IdEtat)).end());
     EXPECT_EQ(Texte(f), u"ana sur " + std::u16string(adresse.begin(), adresse.end()) + u" - Vevuze r ivivuraz");
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(f, IdSeRelier))) << "the form hides during a link";
+    // Bits 3 to 5 depend on Wine's devices: agreed is what is local among the 0xFF offered.
+    MoyensLocaux moyens = {LaLiaison.pretCoche, LaLiaison.microCoche, Appels.ManettesPresentes(), Appels.SortiesSon(),
+                           Appels.EntreesSon()};
+    EXPECT_EQ(LaLiaison.options, OptionsLocales(moyens, 0xFF));
 
     int w = 0, h = 0;
     std::vector<uint32_t> attendu;

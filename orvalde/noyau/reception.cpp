@@ -53,7 +53,8 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
     switch (message[0]) {
     case 3: {
         RectangleEcran r;
-        if (!DecoderEcran(message, n, tampons->image, LaLiaison.largeur, LaLiaison.hauteur, &r)) return FinImageFausse;
+        if (!tampons || !DecoderEcran(message, n, tampons->image, LaLiaison.largeur, LaLiaison.hauteur, &r))
+            return FinImageFausse;
         if (options & OptionAccuseEcran) {
             const uint8_t recu = 7;
             if (!EnvoyerMessage(&recu, 1)) return FinNormale;
