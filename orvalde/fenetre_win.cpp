@@ -5,6 +5,7 @@
 
 #include "cadre.h"
 #include "demarrage.h"
+#include "envoi_fichiers.h"
 #include "liaison.h"
 #include "random.h"
 #include "reception.h"
@@ -304,7 +305,8 @@ void TexteFenetreUtf8(HWND fenetre, char* destination, int taille)
 void FermerLiaison(const WCHAR* raison)
 {
     // No microphone, file or image sender runs yet: their steps have nothing to stop. The file
-    // queue is detached under its lock by its owner before it is freed.
+    // queue is detached under its lock before it is freed, so a late sender finds it empty.
+    uint32_t nonEnvoyes = DetacherFileEnvoi();
     DireAdieuEtFermer();
     if (Etat.receveur) {
         WaitForSingleObject(Etat.receveur, 2000);
@@ -319,7 +321,9 @@ void FermerLiaison(const WCHAR* raison)
     OublierLiaison();
     SetWindowTextW(Etat.fenetre, Titre);
     MontrerFormulaire(1);
-    MettreEtat(raison);
+    static WCHAR texte[1200];
+    ComposerRaisonFin(reinterpret_cast<const char16_t*>(raison), nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
+    MettreEtat(texte);
     InvalidateRect(Etat.fenetre, nullptr, TRUE);
 }
 
