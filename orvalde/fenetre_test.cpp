@@ -15,6 +15,7 @@
 #include "accueil.h"
 #include "fenetre.h"
 #include "liaison.h"
+#include "reception.h"
 
 namespace {
 
@@ -197,6 +198,11 @@ TEST(Fenetre, LinkShowsThePeersPictureAndCloseEndsIt)
                            Appels.EntreesSon()};
     EXPECT_EQ(LaLiaison.options, OptionsLocales(moyens, 0xFF));
 
+    AfficherEtat(u"Fichier reçu");
+    Pomper(200);
+    EXPECT_EQ(Texte(f), u"Fichier reçu — " + Texte(f).substr(Texte(f).find(u"ana sur "))) << "a status text in the title";
+    EXPECT_NE(Texte(f).find(u"ana sur "), std::u16string::npos);
+
     int w = 0, h = 0;
     std::vector<uint32_t> attendu;
     RECT client;
@@ -243,4 +249,23 @@ TEST(Fenetre, LinkShowsThePeersPictureAndCloseEndsIt)
     EcrireBmp("orvalde-apres", apres);
     SendMessageW(f, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(f)) << "a second close ends the program";
+}
+
+TEST(Fenetre, PeerEndingTheLinkShowsWhy)
+{
+    std::string port = Variable("ORVALDE_PORT");
+    if (port.empty()) GTEST_SKIP() << "run by the peer (orvalde_fenetre_fin)";
+    HWND f = Demarrer();
+    std::string adresse = "127.0.0.1:" + port;
+    EcrireReglage("Empreintes", adresse.c_str(), Variable("ORVALDE_EMPREINTE").c_str());
+    SetWindowTextA(GetDlgItem(f, IdAdresse), adresse.c_str());
+    SetWindowTextA(GetDlgItem(f, IdCompte), "ana");
+    SetWindowTextA(GetDlgItem(f, IdMotDePasse), "secret");
+    SendMessageW(f, WM_COMMAND, IdSeRelier, 0);
+    ASSERT_EQ(LaLiaison.relie.load(), 1) << "a pre-seeded fingerprint asks nothing";
+    for (int essai = 0; essai < 100 && LaLiaison.relie.load(); essai++) Pomper(100);
+    EXPECT_EQ(LaLiaison.relie.load(), 0);
+    EXPECT_EQ(Texte(GetDlgItem(f, IdEtat)), u"La liaison est finie.");
+    EXPECT_TRUE(IsWindow(f));
+    DestroyWindow(f);
 }
