@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "commun.h"
 #include "test/fenetre.h"
@@ -91,15 +92,9 @@ TEST_F(FenetreSon, ATimersChangeClearsTheStatusACommandsDoesNotAndAnOpenListWait
 TEST_F(FenetreSon, ChoosingADefaultSendsItsIdentifierAndARefusalShowsABox) {
   SendMessageA(Element(IdSortie), CB_SETCURSEL, 2, 0);
   std::string vu;
-  HANDLE fil = CreateThread(
-      nullptr, 0, [](LPVOID p) -> DWORD {
-        *static_cast<std::string *>(p) = Avertissement("Son");
-        return 0;
-      },
-      &vu, 0, nullptr);
+  std::thread t([&] { vu = Avertissement("Son"); });
   SendMessageA(f, WM_COMMAND, MAKEWPARAM(IdSortie, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Element(IdSortie)));
-  WaitForSingleObject(fil, 10000);
-  CloseHandle(fil);
+  t.join();
   EXPECT_EQ(vu, "Le système n'a pas pu le faire.");
   EXPECT_NE(LireFichier(Journal).find("QlrSonCommande\tsortie cable:1\t400\n"), std::string::npos);
 }
