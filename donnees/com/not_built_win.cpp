@@ -2,13 +2,13 @@
 #include "objects.h"
 
 ObjectHeader* NewCommand() { return nullptr; }
-ObjectHeader* NewRecordset() { return nullptr; }
+
 ObjectHeader* NewParameter() { return nullptr; }
 ObjectHeader* NewCatalog() { return nullptr; }
 void DestroyCommand(ObjectHeader*) {}
 void DestroyParameters(ObjectHeader*) {}
 void DestroyParameter(ObjectHeader*) {}
-void DestroyRecordset(ObjectHeader*) {}
+
 void DestroyCatalog(ObjectHeader*) {}
 extern const AdoCommandSlots CommandPlainSlots = {}, CommandTracedSlots = {};
 extern const AdoParameterSlots ParameterPlainSlots = {}, ParameterTracedSlots = {};

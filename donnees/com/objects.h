@@ -106,3 +106,7 @@ extern const AdoCommandSlots CommandPlainSlots, CommandTracedSlots;
 extern const AdoParameterSlots ParameterPlainSlots, ParameterTracedSlots;
 // 1 when the object's slot table is one of this library's two tables of the kind.
 int IsOwnObject(const void* object, const void* plain, const void* traced);
+
+struct TypedValue;
+int VariantToValue(const VARIANT* variant, TypedValue* value);
+HRESULT ValueToVariant(const TypedValue* value, VARIANT* variant);

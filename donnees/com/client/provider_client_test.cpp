@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "interfaces.h"
 
@@ -137,6 +139,214 @@ TEST(ProviderConnection, MissingFileFailsWithItsPathAndStaysClosed) {
     LONG state = 5;
     connection->slots->get_State(connection, &state);
     EXPECT_EQ(0, state);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
+
+namespace {
+
+VARIANT Int(LONG value) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = value;
+    return v;
+}
+
+VARIANT Missing() {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_ERROR;
+    V_ERROR(&v) = DISP_E_PARAMNOTFOUND;
+    return v;
+}
+
+VARIANT Name(const wchar_t* text) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = SysAllocString(text);
+    return v;
+}
+
+// An open Connection on a fresh copy of the fixture.
+AdoConnection* OpenCopy(const char* fixture, const char* as) {
+    std::wstring path = CopyOfFixture(fixture, as);
+    if (path.empty()) return nullptr;
+    AdoConnection* connection = nullptr;
+    if (FAILED(Create(ConnectionClassId, ConnectionInterfaceNumber, &connection))) return nullptr;
+    Text text((L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path).c_str());
+    if (FAILED(connection->slots->Open(connection, text.value, nullptr, nullptr, -1))) {
+        connection->slots->Release(connection);
+        return nullptr;
+    }
+    return connection;
+}
+
+AdoRecordset* OpenTable(AdoConnection* connection, const wchar_t* table, HRESULT* hr) {
+    AdoRecordset* recordset = nullptr;
+    *hr = Create(RecordsetClassId, RecordsetInterfaceNumber, &recordset);
+    if (FAILED(*hr)) return nullptr;
+    VARIANT source = Name(table);
+    VARIANT active;
+    VariantInit(&active);
+    V_VT(&active) = VT_DISPATCH;
+    V_DISPATCH(&active) = reinterpret_cast<IDispatch*>(connection);
+    *hr = recordset->slots->Open(recordset, source, active, 0, 1, 0x200);
+    VariantClear(&source);
+    return recordset;
+}
+
+LONG IntField(AdoRecordset* recordset, const wchar_t* name) {
+    VARIANT index = Name(name), value;
+    VariantInit(&value);
+    HRESULT hr = recordset->slots->get_Collect(recordset, index, &value);
+    VariantClear(&index);
+    if (FAILED(hr)) return -1000;
+    VariantChangeType(&value, &value, 0, VT_I4);
+    LONG result = V_I4(&value);
+    VariantClear(&value);
+    return result;
+}
+
+std::vector<LONG> Ids(AdoRecordset* recordset) {
+    std::vector<LONG> ids;
+    recordset->slots->MoveFirst(recordset);
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    while (SUCCEEDED(recordset->slots->get_EOF(recordset, &eof)) && !eof) {
+        ids.push_back(IntField(recordset, L"IDCol"));
+        if (FAILED(recordset->slots->MoveNext(recordset))) break;
+    }
+    return ids;
+}
+
+TEST(ProviderRecordset, TableDirectReadsEveryRowWithItsTypes) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-table.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenTable(connection, L"DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    ADO_LONGPTR count = 0;
+    ASSERT_EQ(S_OK, recordset->slots->get_RecordCount(recordset, &count));
+    EXPECT_EQ(6, count);
+    AdoFields* fields = nullptr;
+    ASSERT_EQ(S_OK, recordset->slots->get_Fields(recordset, &fields));
+    LONG fieldCount = 0;
+    fields->slots->get_Count(fields, &fieldCount);
+    ASSERT_EQ(6, fieldCount);
+    std::wstring names;
+    std::vector<LONG> types;
+    for (LONG i = 0; i < fieldCount; i++) {
+        AdoField* field = nullptr;
+        ASSERT_EQ(S_OK, fields->slots->get_Item(fields, Int(i), &field));
+        BSTR name = nullptr;
+        field->slots->get_Name(field, &name);
+        names += Taken(name) + L";";
+        LONG type = 0;
+        field->slots->get_Type(field, &type);
+        types.push_back(type);
+        field->slots->Release(field);
+    }
+    EXPECT_EQ(L"IDCol;DateTimeCol;DateCol;TimeCol;LongTextCol;ShortTextCol;", names);
+    EXPECT_EQ((std::vector<LONG>{3, 7, 7, 7, 203, 202}), types);
+    // Year 632 comes back as the date the system makes of it.
+    SYSTEMTIME time = {};
+    time.wYear = 632;
+    time.wMonth = 1;
+    time.wDay = 1;
+    DOUBLE expected = 0;
+    ASSERT_TRUE(SystemTimeToVariantTime(&time, &expected));
+    int rows = 0, sawYear632 = 0;
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    while (SUCCEEDED(recordset->slots->get_EOF(recordset, &eof)) && !eof) {
+        for (LONG i = 0; i < fieldCount; i++) {
+            AdoField* field = nullptr;
+            ASSERT_EQ(S_OK, fields->slots->get_Item(fields, Int(i), &field));
+            VARIANT value;
+            ASSERT_EQ(S_OK, field->slots->get_Value(field, &value));
+            if (i >= 1 && i <= 3 && V_VT(&value) == VT_DATE && V_DATE(&value) == expected) sawYear632 = 1;
+            VariantClear(&value);
+            field->slots->Release(field);
+        }
+        rows++;
+        ASSERT_EQ(S_OK, recordset->slots->MoveNext(recordset));
+    }
+    EXPECT_EQ(6, rows);
+    EXPECT_TRUE(sawYear632);
+    EXPECT_EQ(HRESULT(0x800A0BCD), recordset->slots->MoveNext(recordset));
+    fields->slots->Release(fields);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+TEST(ProviderRecordset, SortFilterConstantsAndBookmarks) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-sort.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenTable(connection, L"DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    std::vector<LONG> plain = Ids(recordset);
+    ASSERT_EQ(6u, plain.size());
+    recordset->slots->MoveFirst(recordset);
+    VARIANT first;
+    ASSERT_EQ(S_OK, recordset->slots->get_Bookmark(recordset, &first));
+    EXPECT_EQ(1.0, V_R8(&first));
+    Text sort(L"DateCol DESC");
+    ASSERT_EQ(S_OK, recordset->slots->put_Sort(recordset, sort.value));
+    EXPECT_EQ((std::vector<LONG>{2, 1, 5, 6, 3, 4}), Ids(recordset));
+    // Bookmarks keep naming the same rows whatever the order.
+    ASSERT_EQ(S_OK, recordset->slots->put_Bookmark(recordset, first));
+    EXPECT_EQ(plain[0], IntField(recordset, L"IDCol"));
+    ASSERT_EQ(S_OK, recordset->slots->put_Filter(recordset, Int(1)));
+    ADO_LONGPTR count = -1;
+    recordset->slots->get_RecordCount(recordset, &count);
+    EXPECT_EQ(0, count);
+    ASSERT_EQ(S_OK, recordset->slots->put_Filter(recordset, Int(0)));
+    recordset->slots->get_RecordCount(recordset, &count);
+    EXPECT_EQ(6, count);
+    VARIANT date;
+    VariantInit(&date);
+    V_VT(&date) = VT_DATE;
+    V_DATE(&date) = 1.0;
+    EXPECT_EQ(E_NOTIMPL, recordset->slots->put_Filter(recordset, date));
+    AdoRecordset* clone = nullptr;
+    ASSERT_EQ(S_OK, recordset->slots->Clone(recordset, -1, &clone));
+    EXPECT_EQ(plain, Ids(clone));
+    clone->slots->Release(clone);
+    VARIANT nan;
+    VariantInit(&nan);
+    V_VT(&nan) = VT_R8;
+    V_R8(&nan) = std::nan("");
+    EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->put_Bookmark(recordset, nan));
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+TEST(ProviderRecordset, ResultOutlivesItsClosedConnection) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-outlive.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenTable(connection, L"DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, connection->slots->Close(connection));
+    Text sort(L"IDCol DESC");
+    ASSERT_EQ(S_OK, recordset->slots->put_Sort(recordset, sort.value));
+    EXPECT_EQ((std::vector<LONG>{6, 5, 4, 3, 2, 1}), Ids(recordset));
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+TEST(ProviderRecordset, MissingTableAndClosedRecordsetAreRefused) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-missing.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenTable(connection, L"NoSuchTable", &hr);
+    EXPECT_EQ(HRESULT(0x80040E37), hr);
+    ADO_LONGPTR count = 0;
+    EXPECT_EQ(HRESULT(0x800A0E78), recordset->slots->get_RecordCount(recordset, &count));
+    EXPECT_EQ(HRESULT(0x800A0E78), recordset->slots->MoveNext(recordset));
+    recordset->slots->Release(recordset);
     connection->slots->Release(connection);
 }
 
