@@ -60,8 +60,11 @@ std::wstring CopyOfFixture(const char* name, const char* as) {
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
     std::string to = std::string(folder) + as;
+    // The fixtures are read-only on disk and CopyFile keeps that: the copies must be writable.
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(to.c_str());
     if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) return L"";
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
     return std::wstring(to.begin(), to.end());
 }
 
