@@ -4,11 +4,11 @@
 ObjectHeader* NewCommand() { return nullptr; }
 
 ObjectHeader* NewParameter() { return nullptr; }
-ObjectHeader* NewCatalog() { return nullptr; }
+
 void DestroyCommand(ObjectHeader*) {}
 void DestroyParameters(ObjectHeader*) {}
 void DestroyParameter(ObjectHeader*) {}
 
-void DestroyCatalog(ObjectHeader*) {}
+
 extern const AdoCommandSlots CommandPlainSlots = {}, CommandTracedSlots = {};
 extern const AdoParameterSlots ParameterPlainSlots = {}, ParameterTracedSlots = {};

@@ -354,3 +354,92 @@ TEST(ProviderRecordset, MissingTableAndClosedRecordsetAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::wstring ItemName(AdoxTables* tables, LONG i, std::wstring* type) {
+    AdoxTable* table = nullptr;
+    if (FAILED(tables->slots->get_Item(tables, Int(i), &table))) return L"?";
+    BSTR name = nullptr, kind = nullptr;
+    table->slots->get_Name(table, &name);
+    table->slots->get_Type(table, &kind);
+    *type = Taken(kind);
+    table->slots->Release(table);
+    return Taken(name);
+}
+
+TEST(ProviderCatalog, TablesAreListedInCollationOrderWithTheirTypes) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-catalog.mdb");
+    ASSERT_NE(nullptr, connection);
+    AdoxCatalog* catalog = nullptr;
+    ASSERT_EQ(S_OK, Create(CatalogClassId, CatalogInterfaceNumber, &catalog));
+    AdoxTables* tables = nullptr;
+    EXPECT_EQ(HRESULT(0x800A0E78), catalog->slots->get_Tables(catalog, &tables));
+    ASSERT_EQ(S_OK, catalog->slots->putref_ActiveConnection(catalog, reinterpret_cast<IDispatch*>(connection)));
+    ASSERT_EQ(S_OK, catalog->slots->get_Tables(catalog, &tables));
+    LONG count = 0;
+    tables->slots->get_Count(tables, &count);
+    ASSERT_GT(count, 3);
+    std::wstring previous, type;
+    std::wstring dateTestType, objectsType, navType;
+    for (LONG i = 0; i < count; i++) {
+        std::wstring name = ItemName(tables, i, &type);
+        if (name == L"DateTest") dateTestType = type;
+        if (name == L"MSysObjects") objectsType = type;
+        if (name == L"MSysNavPaneGroups") navType = type;
+        EXPECT_LE(CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, previous.c_str(), -1, name.c_str(), -1), CSTR_EQUAL)
+            << previous << " " << name;
+        previous = name;
+    }
+    EXPECT_EQ(L"TABLE", dateTestType);
+    EXPECT_EQ(L"SYSTEM TABLE", objectsType);
+    EXPECT_EQ(L"ACCESS TABLE", navType);
+    AdoxTable* table = nullptr;
+    VARIANT name = Name(L"datetest");
+    ASSERT_EQ(S_OK, tables->slots->get_Item(tables, name, &table));
+    VariantClear(&name);
+    EXPECT_EQ(HRESULT(0x800A0CC1), tables->slots->get_Item(tables, Int(count), reinterpret_cast<AdoxTable**>(&name)));
+    AdoxColumns* columns = nullptr;
+    ASSERT_EQ(S_OK, table->slots->get_Columns(table, &columns));
+    LONG columnCount = 0;
+    columns->slots->get_Count(columns, &columnCount);
+    EXPECT_EQ(6, columnCount);
+    std::wstring listed;
+    for (LONG i = 0; i < columnCount; i++) {
+        AdoxColumn* column = nullptr;
+        ASSERT_EQ(S_OK, columns->slots->get_Item(columns, Int(i), &column));
+        BSTR columnName = nullptr;
+        LONG columnType = 0, size = 0, attributes = 0;
+        column->slots->get_Name(column, &columnName);
+        column->slots->get_Type(column, &columnType);
+        column->slots->get_DefinedSize(column, &size);
+        column->slots->get_Attributes(column, &attributes);
+        listed += Taken(columnName) + L":" + std::to_wstring(columnType) + L":" + std::to_wstring(size) + L":" +
+                  std::to_wstring(attributes) + L";";
+        column->slots->Release(column);
+    }
+    EXPECT_EQ(L"DateCol:7:0:3;DateTimeCol:7:0:3;IDCol:3:0:3;LongTextCol:203:0:2;ShortTextCol:202:255:2;TimeCol:7:0:3;",
+              listed);
+    AdoxIndexes* indexes = nullptr;
+    AdoxKeys* keys = nullptr;
+    ASSERT_EQ(S_OK, table->slots->get_Indexes(table, &indexes));
+    ASSERT_EQ(S_OK, table->slots->get_Keys(table, &keys));
+    LONG indexCount = 5, keyCount = 5;
+    indexes->slots->get_Count(indexes, &indexCount);
+    keys->slots->get_Count(keys, &keyCount);
+    EXPECT_EQ(0, indexCount);
+    EXPECT_EQ(0, keyCount);
+    indexes->slots->Release(indexes);
+    keys->slots->Release(keys);
+    columns->slots->Release(columns);
+    tables->slots->Release(tables);
+    // A Table held past its Catalog keeps the Catalog's objects alive.
+    EXPECT_EQ(1u, catalog->slots->Release(catalog));
+    BSTR kept = nullptr;
+    EXPECT_EQ(S_OK, table->slots->get_Name(table, &kept));
+    EXPECT_EQ(L"DateTest", Taken(kept));
+    EXPECT_EQ(0u, table->slots->Release(table));
+    connection->slots->Release(connection);
+}
+
+}  // namespace

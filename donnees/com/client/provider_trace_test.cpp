@@ -124,6 +124,68 @@ TEST(CallTrace, EverySlotOfEveryBuiltKindLogsItsDeclaredMember) {
     }
     opened->slots->Release(opened);
     {
+        AdoxCatalog* catalog = reinterpret_cast<AdoxCatalog*>(NewCatalog());
+        ASSERT_EQ(S_OK, catalog->slots->putref_ActiveConnection(catalog, reinterpret_cast<IDispatch*>(own)));
+        AdoxTables* tables = nullptr;
+        ASSERT_EQ(S_OK, catalog->slots->get_Tables(catalog, &tables));
+        AdoxViews* views = nullptr;
+        ASSERT_EQ(S_OK, catalog->slots->get_Views(catalog, &views));
+        VARIANT tableName;
+        VariantInit(&tableName);
+        V_VT(&tableName) = VT_BSTR;
+        V_BSTR(&tableName) = SysAllocString(L"DateTest");
+        AdoxTable* table = nullptr;
+        ASSERT_EQ(S_OK, tables->slots->get_Item(tables, tableName, &table));
+        VariantClear(&tableName);
+        AdoxColumns* columns = nullptr;
+        AdoxIndexes* indexes = nullptr;
+        AdoxKeys* keys = nullptr;
+        ASSERT_EQ(S_OK, table->slots->get_Columns(table, &columns));
+        ASSERT_EQ(S_OK, table->slots->get_Indexes(table, &indexes));
+        ASSERT_EQ(S_OK, table->slots->get_Keys(table, &keys));
+        VARIANT first;
+        VariantInit(&first);
+        V_VT(&first) = VT_I4;
+        AdoxColumn* column = nullptr;
+        ASSERT_EQ(S_OK, columns->slots->get_Item(columns, first, &column));
+        {
+            AdoxColumn* object = column;
+            QLR_CALL_EVERY_SLOT(object, QLR_COLUMN_MEMBERS)
+        }
+        {
+            AdoxColumns* object = columns;
+            QLR_CALL_EVERY_SLOT(object, QLR_COLUMNS_MEMBERS)
+        }
+        {
+            AdoxIndexes* object = indexes;
+            QLR_CALL_EVERY_SLOT(object, QLR_INDEXES_MEMBERS)
+        }
+        {
+            AdoxKeys* object = keys;
+            QLR_CALL_EVERY_SLOT(object, QLR_KEYS_MEMBERS)
+        }
+        {
+            AdoxTable* object = table;
+            QLR_CALL_EVERY_SLOT(object, QLR_TABLE_MEMBERS)
+        }
+        {
+            AdoxTables* object = tables;
+            QLR_CALL_EVERY_SLOT(object, QLR_TABLES_MEMBERS)
+        }
+        {
+            AdoxViews* object = views;
+            QLR_CALL_EVERY_SLOT(object, QLR_VIEWS_MEMBERS)
+        }
+        for (IUnknown* held : {reinterpret_cast<IUnknown*>(column), reinterpret_cast<IUnknown*>(columns),
+                               reinterpret_cast<IUnknown*>(indexes), reinterpret_cast<IUnknown*>(keys),
+                               reinterpret_cast<IUnknown*>(table), reinterpret_cast<IUnknown*>(tables),
+                               reinterpret_cast<IUnknown*>(views)})
+            held->Release();
+        AdoxCatalog* object = catalog;
+        QLR_CALL_EVERY_SLOT(object, QLR_CATALOG_MEMBERS)
+        catalog->slots->Release(catalog);
+    }
+    {
         AdoConnection* object = reinterpret_cast<AdoConnection*>(own);
         QLR_CALL_EVERY_SLOT(object, QLR_CONNECTION_MEMBERS)
         object->slots->Release(object);
