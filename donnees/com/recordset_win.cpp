@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "command.h"
 #include "database.h"
 #include "recordset.h"
 #include "table_result.h"
@@ -192,6 +193,20 @@ void SettleCursorType(Recordset* recordset) {
 HRESULT OpenSource(Recordset* recordset) {
     Connection* connection = recordset->activeConnection;
     int32_t options = (recordset->options & 0x30F) ? recordset->options : 8;
+    Command* command = reinterpret_cast<Command*>(recordset->activeCommand);
+    if (command) {
+        if (command->activeConnection) {
+            connection = command->activeConnection;
+            if (!recordset->activeConnection) {
+                ObjectAddRef(&connection->header);
+                recordset->activeConnection = connection;
+            }
+        }
+        if (!(recordset->options & 0x30F)) options = command->commandType;
+        // The Command's text is what runs.
+        HRESULT hr = StoreText(&recordset->source, command->commandText);
+        if (FAILED(hr)) return hr;
+    }
     recordset->tableDirect = (options & 0x200) != 0;
     if (!connection)
         return RaiseCatalogued(nullptr, ErrorConnectionUnusable);
@@ -389,8 +404,12 @@ HRESULT STDMETHODCALLTYPE Member_Open(AdoRecordset* self, VARIANT source, VARIAN
         HRESULT hr = StoreText(&recordset->source, V_BSTR(plain));
         if (FAILED(hr)) return hr;
     } else if (!VariantIsMissing(plain)) {
-        // A Command of this provider is taken once Commands exist; anything else is refused.
-        return Raise(recordset, ErrorWrongArguments);
+        IUnknown* object = V_VT(plain) == VT_DISPATCH ? V_DISPATCH(plain)
+                           : V_VT(plain) == VT_UNKNOWN ? V_UNKNOWN(plain) : nullptr;
+        Command* command = DispatchToOwnCommand(object);
+        if (!command) return Raise(recordset, ErrorWrongArguments);
+        if (recordset->activeCommand) ObjectRelease(recordset->activeCommand);
+        recordset->activeCommand = &command->header;
     }
     HRESULT hr = SetActiveConnection(recordset, &activeConnection);
     if (FAILED(hr)) return hr;
@@ -433,10 +452,24 @@ HRESULT STDMETHODCALLTYPE Member_get_Source(AdoRecordset* self, VARIANT* value) 
     if (!value) return E_POINTER;
     VariantInit(value);
     Recordset* recordset = RecordsetOf(self);
-    BSTR text = NewBstrLength(BstrText(recordset->source), SysStringLen(recordset->source));
+    BSTR shown = recordset->activeCommand ? reinterpret_cast<Command*>(recordset->activeCommand)->commandText
+                                          : recordset->source;
+    BSTR text = NewBstrLength(BstrText(shown), SysStringLen(shown));
     if (!text) return E_OUTOFMEMORY;
     V_VT(value) = VT_BSTR;
     V_BSTR(value) = text;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_putref_Source(AdoRecordset* self, IDispatch* value) {
+    Recordset* recordset = RecordsetOf(self);
+    Command* command = DispatchToOwnCommand(value);
+    if (recordset->state == 1) {
+        if (command) ObjectRelease(&command->header);
+        return Raise(recordset, ErrorObjectOpen);
+    }
+    if (recordset->activeCommand) ObjectRelease(recordset->activeCommand);
+    recordset->activeCommand = command ? &command->header : nullptr;
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
 #include "database.h"
 #include "objects.h"
 #include "recordset.h"
@@ -464,6 +465,99 @@ TEST_F(Linked, AFieldCountsItsRecordsetAndAnswersClosedAfterClose) {
     recordset->slots->Release(recordset);
     ObjectRelease(&connection->header);
     EXPECT_EQ(0u, field->slots->Release(field));
+}
+
+TEST_F(Linked, CommandParametersFollowTheirRules) {
+    AdoCommand* command = Make<AdoCommand>(CommandClassId, CommandInterfaceNumber);
+    ASSERT_NE(nullptr, command);
+    LONG type = 0;
+    command->slots->get_CommandType(command, &type);
+    EXPECT_EQ(8, type);
+    AdoParameter* parameter = nullptr;
+    BSTR name = SysAllocString(L"Id");
+    VARIANT missing;
+    VariantInit(&missing);
+    V_VT(&missing) = VT_ERROR;
+    ASSERT_EQ(S_OK, command->slots->CreateParameter(command, name, 3, 0, 4, missing, &parameter));
+    SysFreeString(name);
+    LONG direction = 0;
+    parameter->slots->get_Direction(parameter, &direction);
+    EXPECT_EQ(1, direction);
+    VARIANT value;
+    parameter->slots->get_Value(parameter, &value);
+    EXPECT_EQ(VT_EMPTY, V_VT(&value));
+    parameter->slots->AppendChunk(parameter, Int(1));
+    parameter->slots->AppendChunk(parameter, Int(2));
+    parameter->slots->get_Value(parameter, &value);
+    EXPECT_EQ(2, V_I4(&value));
+    AdoParameters* parameters = nullptr;
+    ASSERT_EQ(S_OK, command->slots->get_Parameters(command, &parameters));
+    ASSERT_EQ(S_OK, parameters->slots->Append(parameters, reinterpret_cast<IDispatch*>(parameter)));
+    ASSERT_EQ(S_OK, parameters->slots->Append(parameters, reinterpret_cast<IDispatch*>(parameter)));
+    LONG count = 0;
+    parameters->slots->get_Count(parameters, &count);
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(3, reinterpret_cast<Parameter*>(parameter)->header.references);
+    // A foreign object is refused without reading past what it is.
+    EXPECT_EQ(HRESULT(0x800A0BB9), parameters->slots->Append(parameters, reinterpret_cast<IDispatch*>(command)));
+    EXPECT_EQ(HRESULT(0x800A0BB9), parameters->slots->Append(parameters, nullptr));
+    VARIANT lower;
+    VariantInit(&lower);
+    V_VT(&lower) = VT_BSTR;
+    V_BSTR(&lower) = SysAllocString(L"id");
+    AdoParameter* found = nullptr;
+    ASSERT_EQ(S_OK, parameters->slots->get_Item(parameters, lower, &found));
+    EXPECT_EQ(parameter, found);
+    found->slots->Release(found);
+    VariantClear(&lower);
+    EXPECT_EQ(HRESULT(0x800A0CC1), parameters->slots->get_Item(parameters, Int(2), &found));
+    EXPECT_EQ(S_OK, parameters->slots->Delete(parameters, Int(0)));
+    EXPECT_EQ(2, reinterpret_cast<Parameter*>(parameter)->header.references);
+    EXPECT_EQ(S_OK, parameters->slots->Refresh(parameters));
+    EXPECT_EQ(1, Logged("Parameters.Refresh"));
+    AdoRecordset* none = nullptr;
+    EXPECT_EQ(HRESULT(0x800A0E7D), command->slots->Execute(command, nullptr, nullptr, -1, &none));
+    EXPECT_EQ(HRESULT(0x800A0BB9), command->slots->put_ActiveConnection(command, Int(3)));
+    parameters->slots->Release(parameters);
+    parameter->slots->Release(parameter);
+    command->slots->Release(command);
+}
+
+TEST_F(Linked, ARecordsetTakesItsSourceFromACommandOfThisProvider) {
+    std::wstring path = TempCopy("linked-command.mdb");
+    AdoCommand* command = Make<AdoCommand>(CommandClassId, CommandInterfaceNumber);
+    VARIANT text;
+    VariantInit(&text);
+    V_VT(&text) = VT_BSTR;
+    V_BSTR(&text) = SysAllocString((L"Data Source=" + path).c_str());
+    ASSERT_EQ(S_OK, command->slots->put_ActiveConnection(command, text));
+    VariantClear(&text);
+    BSTR table = SysAllocString(L"DateTest");
+    command->slots->put_CommandText(command, table);
+    SysFreeString(table);
+    command->slots->put_CommandType(command, 0x200);
+    AdoRecordset* recordset = Make<AdoRecordset>(RecordsetClassId, RecordsetInterfaceNumber);
+    VARIANT source, missing;
+    VariantInit(&source);
+    VariantInit(&missing);
+    V_VT(&source) = VT_DISPATCH;
+    V_DISPATCH(&source) = reinterpret_cast<IDispatch*>(command);
+    ASSERT_EQ(S_OK, recordset->slots->Open(recordset, source, missing, -1, -1, -1));
+    ADO_LONGPTR count = 0;
+    recordset->slots->get_RecordCount(recordset, &count);
+    EXPECT_EQ(6, count);
+    VARIANT shown;
+    recordset->slots->get_Source(recordset, &shown);
+    EXPECT_STREQ(L"DateTest", V_BSTR(&shown));
+    VariantClear(&shown);
+    command->slots->Release(command);
+    // A foreign object as Source is refused.
+    recordset->slots->Close(recordset);
+    Errors* errors = NewErrors();
+    V_DISPATCH(&source) = reinterpret_cast<IDispatch*>(errors);
+    EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->Open(recordset, source, missing, -1, -1, -1));
+    ObjectRelease(&errors->header);
+    recordset->slots->Release(recordset);
 }
 
 }  // namespace

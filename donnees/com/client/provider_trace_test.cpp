@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
 #include "objects.h"
 #include "recordset.h"
 
@@ -123,6 +124,27 @@ TEST(CallTrace, EverySlotOfEveryBuiltKindLogsItsDeclaredMember) {
         QLR_CALL_EVERY_SLOT(object, QLR_ERRORS_MEMBERS)
     }
     opened->slots->Release(opened);
+    {
+        AdoCommand* command = reinterpret_cast<AdoCommand*>(NewCommand());
+        AdoParameter* parameter = reinterpret_cast<AdoParameter*>(NewParameter());
+        AdoParameters* parameters = nullptr;
+        command->slots->get_Parameters(command, &parameters);
+        {
+            AdoParameter* object = parameter;
+            QLR_CALL_EVERY_SLOT(object, QLR_PARAMETER_MEMBERS)
+        }
+        {
+            AdoParameters* object = parameters;
+            QLR_CALL_EVERY_SLOT(object, QLR_PARAMETERS_MEMBERS)
+        }
+        {
+            AdoCommand* object = command;
+            QLR_CALL_EVERY_SLOT(object, QLR_COMMAND_MEMBERS)
+        }
+        parameters->slots->Release(parameters);
+        parameter->slots->Release(parameter);
+        command->slots->Release(command);
+    }
     {
         AdoxCatalog* catalog = reinterpret_cast<AdoxCatalog*>(NewCatalog());
         ASSERT_EQ(S_OK, catalog->slots->putref_ActiveConnection(catalog, reinterpret_cast<IDispatch*>(own)));
