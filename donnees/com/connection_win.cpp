@@ -7,6 +7,10 @@
 #include "connection_string.h"
 #include "database.h"
 #include "objects.h"
+#include "recordset.h"
+#include "schema_rows.h"
+#include "table_result.h"
+#include "catalog.h"
 
 QLR_DECLARE_MEMBERS(QLR_CONNECTION_MEMBERS)
 
@@ -380,11 +384,54 @@ HRESULT STDMETHODCALLTYPE Member_Execute(AdoConnection* self, BSTR, VARIANT*, LO
     (void)self;
     return E_NOTIMPL;
 }
-HRESULT STDMETHODCALLTYPE Member_OpenSchema(AdoConnection* self, LONG, VARIANT, VARIANT, AdoRecordset** recordset) {
+namespace {
+
+// Columns of a table or link read from its definition; stored queries need the statement
+// runner and are left out until it is linked.
+ResultSet* SchemaColumnsOf(void* context, const CatalogEntry* entry) {
+    Connection* connection = static_cast<Connection*>(context);
+    if (entry->type == CatalogStoredQuery) return nullptr;
+    ResultSet* columns = ReadTableColumns(connection->openDatabase->database, entry->name);
+    if (!columns) EmptyErrors(connection->errors);
+    return columns;
+}
+
+void ReadRestrictions(const VARIANT* value, SchemaRestrictions* restrictions) {
+    memset(restrictions, 0, sizeof *restrictions);
+    value = FollowVariant(value);
+    if (!value || V_VT(value) != (VT_ARRAY | VT_VARIANT)) return;
+    SAFEARRAY* array = V_ARRAY(value);
+    if (!array || SafeArrayGetDim(array) != 1 || array->rgsabound[0].cElements < 1) return;
+    const VARIANT* items = static_cast<const VARIANT*>(array->pvData);
+    ULONG count = array->rgsabound[0].cElements < SchemaRestrictionCount ? array->rgsabound[0].cElements
+                                                                          : ULONG(SchemaRestrictionCount);
+    for (ULONG i = 0; i < count; i++) {
+        if (V_VT(&items[i]) != VT_BSTR || !V_BSTR(&items[i])) continue;
+        restrictions->text[i] = reinterpret_cast<const char16_t*>(V_BSTR(&items[i]));
+        restrictions->length[i] = SysStringLen(V_BSTR(&items[i]));
+    }
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE Member_OpenSchema(AdoConnection* self, LONG schema, VARIANT restrictions, VARIANT,
+                                            AdoRecordset** recordset) {
     if (!recordset) return E_POINTER;
     *recordset = nullptr;
     Connection* connection = ConnectionOf(self);
     if (!connection->state || !connection->openDatabase) return Closed(connection);
-    LogNotDone(KindConnection, QLR_SLOT_NUMBER(AdoConnection, OpenSchema));
-    return E_NOTIMPL;
+    if (schema != SchemaColumns && schema != SchemaIndexes && schema != SchemaTables) {
+        DebugLog("Connection.OpenSchema %ld : pas fait", (long)schema);
+        return RaiseCatalogued(connection->errors, ErrorSchemaNotDone);
+    }
+    EmptyErrors(connection->errors);
+    SchemaRestrictions read;
+    ReadRestrictions(&restrictions, &read);
+    ResultSet* rows = nullptr;
+    if (BuildSchemaRows(connection->openDatabase->database, schema, &read, SchemaColumnsOf, connection, &rows))
+        return E_OUTOFMEMORY;
+    Recordset* made = NewRecordsetOver(connection, rows, u"");
+    if (!made) return E_OUTOFMEMORY;
+    *recordset = reinterpret_cast<AdoRecordset*>(made);
+    return S_OK;
 }

@@ -21,7 +21,8 @@ size_t WideLength(const char16_t* text) {
 
 }  // namespace
 
-ResultSet* ReadTableResult(DatabaseHandle* database, const char16_t* name, char* error, size_t errorSize) {
+static ResultSet* ReadTable(DatabaseHandle* database, const char16_t* name, char* error, size_t errorSize,
+                            int withRows) {
     if (errorSize) error[0] = 0;
     DatabaseHandle* owner = database;
     TableDefinition* table = FindTableOrLink(database, name, &owner);
@@ -63,7 +64,7 @@ ResultSet* ReadTableResult(DatabaseHandle* database, const char16_t* name, char*
     context.database = owner;
     context.error = error;
     context.errorSize = int32_t(errorSize);
-    if (ok && !MaterialiseTable(&context, &item)) ok = 0;
+    if (ok && withRows && !MaterialiseTable(&context, &item)) ok = 0;
     if (ok && item.rowCount > 0) {
         result->rows = static_cast<ResultRow*>(calloc(size_t(item.rowCount), sizeof(ResultRow)));
         if (!result->rows) ok = 0;
@@ -84,4 +85,13 @@ ResultSet* ReadTableResult(DatabaseHandle* database, const char16_t* name, char*
     free(item.rows);
     free(item.rowIds);
     return result;
+}
+
+ResultSet* ReadTableResult(DatabaseHandle* database, const char16_t* name, char* error, size_t errorSize) {
+    return ReadTable(database, name, error, errorSize, 1);
+}
+
+ResultSet* ReadTableColumns(DatabaseHandle* database, const char16_t* name) {
+    char error[160];
+    return ReadTable(database, name, error, sizeof error, 0);
 }

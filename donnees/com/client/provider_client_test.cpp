@@ -443,3 +443,76 @@ TEST(ProviderCatalog, TablesAreListedInCollationOrderWithTheirTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+std::wstring TextField(AdoRecordset* recordset, const wchar_t* name) {
+    VARIANT index = Name(name), value;
+    VariantInit(&value);
+    HRESULT hr = recordset->slots->get_Collect(recordset, index, &value);
+    VariantClear(&index);
+    if (FAILED(hr)) return L"?";
+    if (V_VT(&value) == VT_NULL) return L"null";
+    VariantChangeType(&value, &value, 0, VT_BSTR);
+    std::wstring text(V_BSTR(&value), SysStringLen(V_BSTR(&value)));
+    VariantClear(&value);
+    return text;
+}
+
+AdoRecordset* Schema(AdoConnection* connection, LONG schema, HRESULT* hr) {
+    AdoRecordset* rows = nullptr;
+    *hr = connection->slots->OpenSchema(connection, schema, Missing(), Missing(), &rows);
+    return rows;
+}
+
+TEST(ProviderSchema, TablesColumnsIndexesAndRefusedSchemas) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-schema.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* tables = Schema(connection, 20, &hr);
+    ASSERT_EQ(S_OK, hr);
+    std::wstring dateTest, objects;
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    while (SUCCEEDED(tables->slots->get_EOF(tables, &eof)) && !eof) {
+        std::wstring name = TextField(tables, L"TABLE_NAME");
+        if (name == L"DateTest") dateTest = TextField(tables, L"TABLE_TYPE");
+        if (name == L"MSysObjects") objects = TextField(tables, L"TABLE_TYPE");
+        tables->slots->MoveNext(tables);
+    }
+    EXPECT_EQ(L"TABLE", dateTest);
+    EXPECT_EQ(L"SYSTEM TABLE", objects);
+    tables->slots->Release(tables);
+    AdoRecordset* columns = Schema(connection, 4, &hr);
+    ASSERT_EQ(S_OK, hr);
+    std::wstring shown;
+    while (SUCCEEDED(columns->slots->get_EOF(columns, &eof)) && !eof) {
+        EXPECT_EQ(L"DateTest", TextField(columns, L"TABLE_NAME"));
+        shown += TextField(columns, L"COLUMN_NAME") + L":" + TextField(columns, L"DATA_TYPE") + L":" +
+                 TextField(columns, L"COLUMN_FLAGS") + L":" + TextField(columns, L"CHARACTER_MAXIMUM_LENGTH") + L":" +
+                 TextField(columns, L"CHARACTER_OCTET_LENGTH") + L":" + TextField(columns, L"NUMERIC_PRECISION") + L";";
+        columns->slots->MoveNext(columns);
+    }
+    EXPECT_EQ(L"DateCol:7:122:null:null:null;DateTimeCol:7:122:null:null:null;IDCol:3:122:null:null:10;"
+              L"LongTextCol:130:234:0:0:null;ShortTextCol:130:106:255:510:null;TimeCol:7:122:null:null:null;",
+              shown);
+    columns->slots->Release(columns);
+    AdoRecordset* indexes = Schema(connection, 12, &hr);
+    ASSERT_EQ(S_OK, hr);
+    ADO_LONGPTR count = -1;
+    indexes->slots->get_RecordCount(indexes, &count);
+    EXPECT_EQ(0, count);
+    indexes->slots->Release(indexes);
+    EXPECT_EQ(E_NOTIMPL, Schema(connection, 27, &hr) == nullptr ? hr : S_OK);
+    AdoErrors* errors = nullptr;
+    connection->slots->get_Errors(connection, &errors);
+    AdoError* error = nullptr;
+    ASSERT_EQ(S_OK, errors->slots->get_Item(errors, Int(0), &error));
+    BSTR description = nullptr;
+    error->slots->get_Description(error, &description);
+    EXPECT_EQ(L"Connection.OpenSchema : pas fait pour ce schema", Taken(description));
+    error->slots->Release(error);
+    errors->slots->Release(errors);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
