@@ -8,6 +8,8 @@
 #include "command.h"
 #include "database.h"
 #include "recordset.h"
+#include "coerce.h"
+#include "table_definition.h"
 #include "table_result.h"
 #include "typed_value.h"
 
@@ -65,6 +67,24 @@ int FilterConstant(Recordset* recordset, int32_t* constant) {
 
 int PassNone(void*, const ResultSet*, int32_t) { return 0; }
 
+char16_t UpperLetter(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
+
+// The base table's index named by Index (foreign keys excepted), or none.
+const IndexDefinition* IndexByName(Recordset* recordset) {
+    ResultSet* result = ResultOf(recordset);
+    UINT length = SysStringLen(recordset->index);
+    if (!result || !recordset->tableDirect || !result->baseTable || length == 0) return nullptr;
+    const TableDefinition* table = result->baseTable;
+    for (int32_t i = 0; i < table->logicalIndexCount; i++) {
+        const IndexDefinition& index = table->indexes[i];
+        if (index.foreignKey || !index.name) continue;
+        UINT k = 0;
+        while (k < length && index.name[k] && UpperLetter(index.name[k]) == UpperLetter(char16_t(recordset->index[k]))) k++;
+        if (k == length && index.name[k] == 0) return &index;
+    }
+    return nullptr;
+}
+
 // Builds the view from the Filter constant and the Sort text.
 int Rebuild(Recordset* recordset) {
     ResultSet* result = ResultOf(recordset);
@@ -74,6 +94,10 @@ int Rebuild(Recordset* recordset) {
     SortKey keys[MaxSortKeys];
     int keyCount = ParseSortText(reinterpret_cast<const char16_t*>(recordset->sort),
                                  SysStringLen(recordset->sort), result, keys);
+    if (SysStringLen(recordset->sort) == 0) {
+        const IndexDefinition* index = IndexByName(recordset);
+        if (index) keyCount = SeekColumns(result, index, keys);
+    }
     if (!RebuildView(&recordset->view, result, filter, nullptr, keys, keyCount)) return 0;
     ResetChunks(recordset);
     return 1;
@@ -246,6 +270,11 @@ HRESULT OpenSource(Recordset* recordset) {
     }
     HRESULT hr = AttachResult(recordset, shared);
     if (FAILED(hr)) return hr;
+    if (recordset->tableDirect && SysStringLen(recordset->index) > 0 && !IndexByName(recordset)) {
+        CloseData(recordset);
+        recordset->state = 0;
+        return Raise(recordset, ErrorIndexNotFound);
+    }
     return S_OK;
 }
 
@@ -761,6 +790,69 @@ HRESULT STDMETHODCALLTYPE Member_get_Index(AdoRecordset* self, BSTR* value) {
     Recordset* recordset = RecordsetOf(self);
     if (recordset->state != 1 || IsTableDirect(recordset)) return HandOutText(value, BstrText(recordset->index));
     return HandOutText(value, u"");
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_Index(AdoRecordset* self, BSTR value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (recordset->state != 1) return StoreText(&recordset->index, value);
+    if (!IsTableDirect(recordset)) return Raise(recordset, ErrorNoIndexInterface);
+    BSTR previous = recordset->index;
+    recordset->index = nullptr;
+    HRESULT hr = StoreText(&recordset->index, value);
+    if (FAILED(hr)) {
+        recordset->index = previous;
+        return hr;
+    }
+    if (SysStringLen(recordset->index) > 0 && !IndexByName(recordset)) {
+        char shown[80];
+        CopyForLog(shown, 79, BstrText(recordset->index), long(SysStringLen(recordset->index)));
+        DebugLog("Recordset.Index : « %s » n'est pas un index de la table", shown);
+        char16_t message[200];
+        FillMessage(message, 200, ErrorNotAnIndex, BstrText(recordset->index), nullptr);
+        SysFreeString(recordset->index);
+        recordset->index = previous;
+        return RaiseError(ErrorsOf(recordset), HRESULT(ProviderErrors[ErrorNotAnIndex].hresult), message);
+    }
+    SysFreeString(previous);
+    return Rebuild(recordset) ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE Member_Seek(AdoRecordset* self, VARIANT keyValues, LONG option) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (!IsTableDirect(recordset)) return Raise(recordset, ErrorNoIndexInterface);
+    ResultSet* result = ResultOf(recordset);
+    const IndexDefinition* index = IndexByName(recordset);
+    SortKey keys[MaxSortKeys];
+    int keyCount = index ? SeekColumns(result, index, keys) : 0;
+    if (!keyCount) return Raise(recordset, ErrorIndexDoesNotExist);
+    if (option != 1 && option != 2 && option != 4 && option != 8 && option != 16 && option != 32)
+        return Raise(recordset, ErrorWrongArguments);
+    const VARIANT* plain = FollowVariant(&keyValues);
+    if (!plain) return Raise(recordset, ErrorWrongArguments);
+    const VARIANT* given = plain;
+    uint64_t count = 1;
+    if (V_VT(plain) & VT_ARRAY) {
+        SAFEARRAY* array = (V_VT(plain) & VT_BYREF) ? (V_ARRAYREF(plain) ? *V_ARRAYREF(plain) : nullptr) : V_ARRAY(plain);
+        if ((V_VT(plain) & VT_TYPEMASK) != VT_VARIANT || !array || SafeArrayGetDim(array) != 1 ||
+            array->rgsabound[0].cElements == 0)
+            return Raise(recordset, ErrorWrongArguments);
+        count = array->rgsabound[0].cElements;
+        given = static_cast<const VARIANT*>(array->pvData);
+    }
+    if (count > uint64_t(keyCount)) return Raise(recordset, ErrorWrongArguments);
+    TypedValue values[MaxSortKeys] = {};
+    for (uint64_t k = 0; k < count; k++) {
+        if (!VariantToValue(&given[k], &values[k]) ||
+            !CoerceForField(&values[k], &result->columns[keys[k].column])) {
+            for (uint64_t f = 0; f <= k; f++) FreeValue(&values[f]);
+            return Raise(recordset, ErrorWrongValueType);
+        }
+    }
+    int32_t position = SeekView(&recordset->view, result, keys, values, int(count), int(option));
+    for (uint64_t k = 0; k < count; k++) FreeValue(&values[k]);
+    SetPosition(recordset, position);
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE Member_get_EditMode(AdoRecordset* self, LONG* value) {

@@ -516,3 +516,133 @@ TEST(ProviderSchema, TablesColumnsIndexesAndRefusedSchemas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first user table of the catalogue with a unique one-column index, and that index.
+struct UniqueIndex {
+    std::wstring table, index, column;
+};
+
+std::vector<UniqueIndex> UniqueIndexes(AdoConnection* connection) {
+    std::vector<UniqueIndex> found;
+    AdoxCatalog* catalog = nullptr;
+    if (FAILED(Create(CatalogClassId, CatalogInterfaceNumber, &catalog))) return found;
+    catalog->slots->putref_ActiveConnection(catalog, reinterpret_cast<IDispatch*>(connection));
+    AdoxTables* tables = nullptr;
+    if (SUCCEEDED(catalog->slots->get_Tables(catalog, &tables))) {
+        LONG count = 0;
+        tables->slots->get_Count(tables, &count);
+        for (LONG t = 0; t < count; t++) {
+            std::wstring type;
+            std::wstring name = ItemName(tables, t, &type);
+            if (type != L"TABLE") continue;
+            AdoxTable* item = nullptr;
+            tables->slots->get_Item(tables, Int(t), &item);
+            AdoxIndexes* indexes = nullptr;
+            item->slots->get_Indexes(item, &indexes);
+            LONG indexCount = 0;
+            indexes->slots->get_Count(indexes, &indexCount);
+            for (LONG i = 0; i < indexCount; i++) {
+                AdoxIndex* candidate = nullptr;
+                indexes->slots->get_Item(indexes, Int(i), &candidate);
+                VARIANT_BOOL unique = VARIANT_FALSE;
+                candidate->slots->get_Unique(candidate, &unique);
+                AdoxColumns* columns = nullptr;
+                candidate->slots->get_Columns(candidate, &columns);
+                LONG columnCount = 0;
+                columns->slots->get_Count(columns, &columnCount);
+                if (unique && columnCount == 1) {
+                    AdoxColumn* keyColumn = nullptr;
+                    columns->slots->get_Item(columns, Int(0), &keyColumn);
+                    BSTR text = nullptr;
+                    UniqueIndex unique;
+                    keyColumn->slots->get_Name(keyColumn, &text);
+                    unique.column = Taken(text);
+                    candidate->slots->get_Name(candidate, &text);
+                    unique.index = Taken(text);
+                    unique.table = name;
+                    found.push_back(unique);
+                    keyColumn->slots->Release(keyColumn);
+                }
+                columns->slots->Release(columns);
+                candidate->slots->Release(candidate);
+            }
+            indexes->slots->Release(indexes);
+            item->slots->Release(item);
+        }
+        tables->slots->Release(tables);
+    }
+    catalog->slots->Release(catalog);
+    return found;
+}
+
+VARIANT Collect(AdoRecordset* recordset, const std::wstring& column) {
+    VARIANT index = Name(column.c_str()), value;
+    VariantInit(&value);
+    recordset->slots->get_Collect(recordset, index, &value);
+    VariantClear(&index);
+    return value;
+}
+
+TEST(ProviderSeek, SeekOnAUniqueIndexLandsOnTheRowsOfThatKey) {
+    AdoConnection* connection = OpenCopy("H1N1ClinicalLongForm.mdb", "client-seek.mdb");
+    ASSERT_NE(nullptr, connection);
+    std::wstring index, column;
+    AdoRecordset* recordset = nullptr;
+    for (const UniqueIndex& candidate : UniqueIndexes(connection)) {
+        HRESULT hr;
+        AdoRecordset* opened = OpenTable(connection, candidate.table.c_str(), &hr);
+        ADO_LONGPTR count = 0;
+        if (SUCCEEDED(hr)) opened->slots->get_RecordCount(opened, &count);
+        if (count >= 3) {
+            recordset = opened;
+            index = candidate.index;
+            column = candidate.column;
+            break;
+        }
+        opened->slots->Release(opened);
+    }
+    ASSERT_NE(nullptr, recordset);
+    Text indexName(index.c_str());
+    ASSERT_EQ(S_OK, recordset->slots->put_Index(recordset, indexName.value));
+    VARIANT_BOOL supported = VARIANT_FALSE;
+    recordset->slots->Supports(recordset, 0x400000, &supported);
+    EXPECT_EQ(VARIANT_TRUE, supported);
+    // The view is in index order: read the keys of the second and third rows.
+    recordset->slots->MoveFirst(recordset);
+    recordset->slots->MoveNext(recordset);
+    VARIANT second = Collect(recordset, column);
+    VARIANT secondMark;
+    recordset->slots->get_Bookmark(recordset, &secondMark);
+    recordset->slots->MoveNext(recordset);
+    VARIANT thirdMark;
+    recordset->slots->get_Bookmark(recordset, &thirdMark);
+    struct Case {
+        LONG option;
+        VARIANT* expected;
+    } cases[] = {{1, &secondMark}, {2, &secondMark}, {4, &secondMark}, {8, &thirdMark}, {16, &secondMark}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(S_OK, recordset->slots->Seek(recordset, second, c.option)) << c.option;
+        VARIANT mark;
+        ASSERT_EQ(S_OK, recordset->slots->get_Bookmark(recordset, &mark)) << c.option;
+        LONG compare = 9;
+        recordset->slots->CompareBookmarks(recordset, mark, *c.expected, &compare);
+        EXPECT_EQ(1, compare) << c.option;
+    }
+    ASSERT_EQ(S_OK, recordset->slots->Seek(recordset, second, 32));
+    VARIANT before = Collect(recordset, column);
+    EXPECT_EQ(VARCMP_LT, VarCmp(&before, &second, 0, 0));
+    VariantClear(&before);
+    EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->Seek(recordset, second, 3));
+    Text wrong(L"NoSuchIndex");
+    EXPECT_EQ(HRESULT(0x80040E35), recordset->slots->put_Index(recordset, wrong.value));
+    BSTR kept = nullptr;
+    recordset->slots->get_Index(recordset, &kept);
+    EXPECT_EQ(index, Taken(kept));
+    VariantClear(&second);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
