@@ -165,3 +165,32 @@ TEST(FieldTypes, AdoTypesAndSizesFollowTheColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordsetViewSeek, EachOptionOnAscendingAndDescendingKeys) {
+    ResultSet* result = MakeResult({10, 20, 30, 40}, {u"a", u"b", u"c", u"d"});
+    for (uint8_t descending : {uint8_t(0), uint8_t(1)}) {
+        SortKey keys[1] = {{0, descending}};
+        RecordsetView view = {};
+        ASSERT_TRUE(RebuildView(&view, result, nullptr, nullptr, keys, 1));
+        struct Case {
+            int key, option, id;  // id -1: EOF
+        } cases[] = {
+            {20, 1, 20}, {25, 1, -1}, {20, 2, 20}, {25, 4, descending ? 20 : 30}, {20, 8, descending ? 10 : 30},
+            {20, 16, 20}, {20, 32, descending ? 30 : 10}, {5, 32, descending ? 10 : -1}, {45, 4, descending ? 40 : -1},
+        };
+        for (const Case& c : cases) {
+            TypedValue key = {};
+            key.kind = ValueLong;
+            key.integer = c.key;
+            int32_t position = SeekView(&view, result, keys, &key, 1, c.option);
+            int id = position >= view.count ? -1 : result->rows[view.rows[position]].values[0].integer;
+            EXPECT_EQ(c.id, id) << "key " << c.key << " option " << c.option << " descending " << int(descending);
+        }
+        FreeView(&view);
+    }
+    FreeResultSet(result);
+}
+
+}  // namespace
