@@ -234,7 +234,7 @@ uint8_t FieldPrecision(const ResultColumn* column) {
 #include "table_definition.h"
 
 int SeekColumns(const ResultSet* result, const IndexDefinition* index, SortKey* keys) {
-    int count = index->keyColumnCount < MaxSortKeys ? index->keyColumnCount : MaxSortKeys;
+    int count = index->keyColumnCount < int(MaxSortKeys) ? int(index->keyColumnCount) : int(MaxSortKeys);
     for (int k = 0; k < count; k++) {
         int found = -1;
         for (int32_t c = 0; c < result->columnCount && found < 0; c++)
