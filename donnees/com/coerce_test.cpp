@@ -44,7 +44,9 @@ TEST(CoerceForField, NumbersRoundAndRangesFail) {
         TypedValue v = Number(c.in);
         ResultColumn column = Column(c.kind);
         EXPECT_EQ(c.ok, CoerceForField(&v, &column)) << int(c.kind) << " " << c.in;
-        if (c.ok) EXPECT_EQ(c.out, v.integer) << int(c.kind) << " " << c.in;
+        if (c.ok) {
+            EXPECT_EQ(c.out, v.integer) << int(c.kind) << " " << c.in;
+        }
         FreeValue(&v);
     }
     TypedValue money = Number(-1.00005);

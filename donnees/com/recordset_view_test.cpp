@@ -101,9 +101,13 @@ TEST(RecordsetViewMoves, BofEofAndPositionsOnEmptyOneAndThreeRows) {
         }
         EXPECT_EQ(1, ViewMovePrevious(&view));
         EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, 0, 5));
-        if (n) EXPECT_EQ(n, view.position);
+        if (n) {
+            EXPECT_EQ(n, view.position);
+        }
         EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, n - 1, -10));
-        if (n) EXPECT_EQ(-1, view.position);
+        if (n) {
+            EXPECT_EQ(-1, view.position);
+        }
         // Counts at the integer limits cannot wrap.
         ViewMoveFirst(&view);
         EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, 0, INT64_MAX));

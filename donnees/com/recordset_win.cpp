@@ -306,7 +306,6 @@ HRESULT SetActiveConnection(Recordset* recordset, const VARIANT* value) {
     return Raise(recordset, ErrorWrongArguments);
 }
 
-HRESULT NeedOpen(Recordset* recordset) { return HasResult(recordset) ? S_OK : Raise(recordset, ErrorObjectClosed); }
 
 }  // namespace
 

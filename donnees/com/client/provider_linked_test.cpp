@@ -347,8 +347,12 @@ TEST_F(Linked, SinksMayDropTheLastReferenceInsideEveryEvent) {
             EXPECT_EQ(2, sink.calls);
             sink.dropOnEvent = connection;
             LONG level;
-            if (event == 1) EXPECT_EQ(S_OK, connection->slots->BeginTrans(connection, &level));
-            if (event == 2) EXPECT_EQ(S_OK, connection->slots->Close(connection));
+            if (event == 1) {
+                EXPECT_EQ(S_OK, connection->slots->BeginTrans(connection, &level));
+            }
+            if (event == 2) {
+                EXPECT_EQ(S_OK, connection->slots->Close(connection));
+            }
             if (event == 3) {
                 sink.dropOnEvent = nullptr;
                 connection->slots->BeginTrans(connection, &level);

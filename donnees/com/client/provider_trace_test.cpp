@@ -26,8 +26,6 @@ int Has(const std::string& line) {
     return 0;
 }
 
-int failures = 0;
-
 #define QLR_CALL_SLOT(Self, member, mark, parameters)                                              \
     {                                                                                              \
         lines.clear();                                                                             \
