@@ -32,14 +32,6 @@ const ProviderErrorRow ProviderErrors[ProviderErrorCount] = {
     {0x80004005u, u"Unspecified error"},
 };
 
-uint32_t EngineMessageToHresult(const char* text) {
-    if (!text) text = "";
-    if (strstr(text, "cannot find the input table")) return 0x80040E37u;
-    if (strstr(text, "No value given")) return 0x80040E10u;
-    if (strstr(text, "read-only") || strstr(text, "Cannot update")) return 0x80004005u;
-    return 0x80040E14u;
-}
-
 size_t FillMessage(char16_t* out, size_t capacity, ProviderError error, const char16_t* first,
                    const char16_t* second) {
     const char16_t* pattern = ProviderErrors[error].text;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "services.h"
+
 enum ProviderError {
     ErrorWrongArguments,
     ErrorNoCurrentRecord,
@@ -40,8 +42,7 @@ struct ProviderErrorRow {
 
 extern const ProviderErrorRow ProviderErrors[ProviderErrorCount];
 
-// HRESULT of a statement the engine refused, from the words of its message.
-uint32_t EngineMessageToHresult(const char* text);
+// EngineMessageToHresult, the HRESULT of a statement the engine refused, is in services.h.
 
 // The message of a catalogued error with its "%s" (and "%.120ls", cut at 120 characters)
 // filled in order from first and second; out is always terminated. Returns its length.

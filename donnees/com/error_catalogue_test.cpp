@@ -20,7 +20,7 @@ TEST(EngineMessages, FirstMatchingWordsDecideTheHresult) {
         {"", 0x80040E14u},
         {nullptr, 0x80040E14u},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.hresult, EngineMessageToHresult(c.text));
+    for (const Case& c : cases) EXPECT_EQ(c.hresult, static_cast<uint32_t>(EngineMessageToHresult(c.text)));
 }
 
 TEST(ErrorCatalogue, EveryRowHasANumberAndAText) {
