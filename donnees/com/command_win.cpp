@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "command.h"
+#include "recordset.h"
 
 QLR_DECLARE_MEMBERS(QLR_COMMAND_MEMBERS)
 QLR_DECLARE_MEMBERS(QLR_PARAMETERS_MEMBERS)
@@ -249,13 +250,38 @@ HRESULT STDMETHODCALLTYPE Member_CreateParameter(AdoCommand*, BSTR name, LONG ty
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Member_Execute(AdoCommand* self, VARIANT*, VARIANT*, LONG, AdoRecordset** recordset) {
+HRESULT STDMETHODCALLTYPE Member_Execute(AdoCommand* self, VARIANT* recordsAffected, VARIANT*, LONG options,
+                                         AdoRecordset** recordset) {
     if (recordset) *recordset = nullptr;
     Command* command = CommandOf(self);
     if (!command->activeConnection) return RaiseCatalogued(nullptr, ErrorConnectionUnusable);
-    // Statements run through the engine's statement runner, not linked yet.
-    LogNotDone(KindCommand, QLR_SLOT_NUMBER(AdoCommand, Execute));
-    return E_NOTIMPL;
+    int32_t type = options >= 0 && (options & 0x30F) ? options : command->commandType;
+    ResultSet* rows = nullptr;
+    int32_t affected = 0;
+    HRESULT hr = ExecuteStatement(command->activeConnection, BstrText(command->commandText), type,
+                                  command->parameters, &rows, &affected);
+    if (FAILED(hr)) return hr;
+    if (recordsAffected && V_VT(recordsAffected) != VT_ERROR) {
+        VariantClear(recordsAffected);
+        V_VT(recordsAffected) = VT_I4;
+        V_I4(recordsAffected) = affected;
+    }
+    if (!recordset || (options > 0 && (options & 0x80))) {
+        FreeResultSet(rows);
+        return S_OK;
+    }
+    if (!rows) {
+        ObjectHeader* closed = NewRecordset();
+        if (!closed) return E_OUTOFMEMORY;
+        *recordset = reinterpret_cast<AdoRecordset*>(closed);
+        return S_OK;
+    }
+    Recordset* made = NewRecordsetOver(command->activeConnection, rows, BstrText(command->commandText));
+    if (!made) return E_OUTOFMEMORY;
+    ObjectAddRef(&command->header);
+    made->activeCommand = &command->header;
+    *recordset = reinterpret_cast<AdoRecordset*>(made);
+    return S_OK;
 }
 
 // Parameters members.

@@ -377,22 +377,50 @@ HRESULT STDMETHODCALLTYPE Member_get_State(AdoConnection* self, LONG* value) {
 }
 HRESULT STDMETHODCALLTYPE Member_Cancel(AdoConnection*) { return S_OK; }
 
-// Statements need the engine's statement runner; until it is linked these answer E_NOTIMPL.
-HRESULT STDMETHODCALLTYPE Member_Execute(AdoConnection* self, BSTR, VARIANT*, LONG, AdoRecordset** recordset) {
+HRESULT STDMETHODCALLTYPE Member_Execute(AdoConnection* self, BSTR commandText, VARIANT* recordsAffected,
+                                         LONG options, AdoRecordset** recordset) {
     if (recordset) *recordset = nullptr;
-    LogNotDone(KindConnection, QLR_SLOT_NUMBER(AdoConnection, Execute));
-    (void)self;
-    return E_NOTIMPL;
+    Connection* connection = ConnectionOf(self);
+    ResultSet* rows = nullptr;
+    int32_t affected = 0;
+    HRESULT hr = ExecuteStatement(connection, BstrText(commandText), options < 0 ? 8 : options, nullptr, &rows,
+                                  &affected);
+    if (FAILED(hr)) return hr;
+    if (recordsAffected && V_VT(recordsAffected) != VT_ERROR) {
+        VariantClear(recordsAffected);
+        V_VT(recordsAffected) = VT_I4;
+        V_I4(recordsAffected) = affected;
+    }
+    if (!recordset || (options >= 0 && (options & 0x80))) {
+        FreeResultSet(rows);
+        return S_OK;
+    }
+    void* made = rows ? static_cast<void*>(NewRecordsetOver(connection, rows, BstrText(commandText)))
+                      : static_cast<void*>(NewRecordset());
+    if (!made) return E_OUTOFMEMORY;
+    *recordset = static_cast<AdoRecordset*>(made);
+    return S_OK;
 }
+
 namespace {
 
-// Columns of a table or link read from its definition; stored queries need the statement
-// runner and are left out until it is linked.
+// The output columns of a table or query, from a statement that reads no row; a name that
+// cannot be quoted as one table name is a table that cannot be read.
 ResultSet* SchemaColumnsOf(void* context, const CatalogEntry* entry) {
     Connection* connection = static_cast<Connection*>(context);
-    if (entry->type == CatalogStoredQuery) return nullptr;
-    ResultSet* columns = ReadTableColumns(connection->openDatabase->database, entry->name);
-    if (!columns) EmptyErrors(connection->errors);
+    char16_t name[130], quoted[134], statement[180];
+    size_t length = 0;
+    for (; entry->name[length] && length < 129; length++) name[length] = entry->name[length];
+    name[length] = 0;
+    if (!QuoteTableName(name, quoted, 134)) return nullptr;
+    std::u16string text = u"SELECT * FROM " + std::u16string(quoted) + u" WHERE 1 = 0";
+    memcpy(statement, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    ResultSet* columns = nullptr;
+    if (FAILED(ExecuteStatement(connection, statement, 1, nullptr, &columns, nullptr)) || !columns) {
+        EmptyErrors(connection->errors);
+        FreeResultSet(columns);
+        return nullptr;
+    }
     return columns;
 }
 

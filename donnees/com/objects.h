@@ -110,3 +110,10 @@ int IsOwnObject(const void* object, const void* plain, const void* traced);
 struct TypedValue;
 int VariantToValue(const VARIANT* variant, TypedValue* value);
 HRESULT ValueToVariant(const TypedValue* value, VARIANT* variant);
+
+struct Parameters;
+struct ResultSet;
+// Runs a command text on the Connection: 0x800A0E7D without one, 0x800A0E78 when closed,
+// else the engine's answer, its failure raised into the Connection's Errors.
+HRESULT ExecuteStatement(Connection* connection, const char16_t* text, int32_t options, Parameters* parameters,
+                         ResultSet** result, int32_t* recordsAffected);

@@ -232,31 +232,12 @@ HRESULT OpenSource(Recordset* recordset) {
         if (FAILED(hr)) return hr;
     }
     recordset->tableDirect = (options & 0x200) != 0;
-    if (!connection)
-        return RaiseCatalogued(nullptr, ErrorConnectionUnusable);
-    if (!connection->state || !connection->openDatabase)
-        return RaiseCatalogued(connection->errors, ErrorObjectClosed);
-    EmptyErrors(connection->errors);
-    if (!(options & 0x202)) {
-        // Statements run through the engine's statement runner, not linked yet.
-        LogNotDone(KindRecordset, QLR_SLOT_NUMBER(AdoRecordset, Open));
-        return E_NOTIMPL;
-    }
-    std::u16string name(BstrText(recordset->source), SysStringLen(recordset->source));
-    if (name.size() >= 2 && name.front() == u'[' && name.back() == u']') name = name.substr(1, name.size() - 2);
-    char error[320] = "";
-    ResultSet* result = ReadTableResult(connection->openDatabase->database, name.c_str(), error, sizeof error);
-    if (!result) {
-        std::u16string text;
-        if (error[0]) {
-            for (const char* c = error; *c; c++) text += char16_t(uint8_t(*c));
-        } else {
-            text = u"The Microsoft Jet database engine cannot find the input table or query '" + name +
-                   u"'.  Make sure it exists and that its name is spelled correctly.";
-        }
-        std::string narrow(text.begin(), text.end());
-        return RaiseError(connection->errors, HRESULT(EngineMessageToHresult(narrow.c_str())), text.c_str());
-    }
+    ResultSet* result = nullptr;
+    HRESULT run = ExecuteStatement(connection, BstrText(recordset->source), options,
+                                   command ? command->parameters : nullptr, &result, nullptr);
+    if (FAILED(run)) return run;
+    // A statement without rows has run; the Recordset stays closed.
+    if (!result) return S_OK;
     if (recordset->maxRecords > 0 && uint64_t(recordset->maxRecords) < result->rowCount) {
         for (uint32_t r = uint32_t(recordset->maxRecords); r < result->rowCount; r++)
             FreeRowValues(result->rows[r].values, size_t(result->columnCount > 0 ? result->columnCount : 1));

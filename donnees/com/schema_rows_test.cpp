@@ -130,3 +130,32 @@ TEST_F(SchemaRows, OtherSchemasAreNotServed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableNameQuoting, OnlyOneWholeQuotedNameIsEverMade) {
+    struct Case {
+        const char16_t* name;
+        const char16_t* quoted;  // none: no table
+    } cases[] = {
+        {u"Orders", u"[Orders]"},
+        {u"a]b", u"`a]b`"},
+        {u"a]b`c", nullptr},
+        {u"[Orders]", u"[Orders]"},
+        {u"[a] UNION SELECT [b]", nullptr},
+        {u"`x`", u"`x`"},
+        {u"[]", nullptr},
+        {u"", nullptr},
+    };
+    for (const Case& c : cases) {
+        char16_t out[64];
+        size_t n = QuoteTableName(c.name, out, 64);
+        if (c.quoted) {
+            EXPECT_EQ(std::u16string(c.quoted), std::u16string(out, n));
+        } else {
+            EXPECT_EQ(0u, n);
+        }
+    }
+}
+
+}  // namespace

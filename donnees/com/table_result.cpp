@@ -95,3 +95,33 @@ ResultSet* ReadTableColumns(DatabaseHandle* database, const char16_t* name) {
     char error[160];
     return ReadTable(database, name, error, sizeof error, 0);
 }
+
+size_t QuoteTableName(const char16_t* name, char16_t* out, size_t capacity) {
+    size_t length = 0;
+    while (name[length]) length++;
+    if (length + 3 > capacity || length == 0) return 0;
+    auto holds = [&](char16_t c) {
+        for (size_t i = 0; i < length; i++)
+            if (name[i] == c) return true;
+        return false;
+    };
+    // An already quoted text is taken only when it is exactly one quoted name.
+    if ((name[0] == '[' && name[length - 1] == ']') || (name[0] == '`' && name[length - 1] == '`')) {
+        char16_t close = name[0] == '[' ? ']' : '`';
+        for (size_t i = 1; i + 1 < length; i++)
+            if (name[i] == close) return 0;
+        if (length < 3) return 0;
+        memcpy(out, name, length * sizeof(char16_t));
+        out[length] = 0;
+        return length;
+    }
+    char16_t open, close;
+    if (!holds(']')) open = '[', close = ']';
+    else if (!holds('`')) open = close = '`';
+    else return 0;
+    out[0] = open;
+    memcpy(out + 1, name, length * sizeof(char16_t));
+    out[length + 1] = close;
+    out[length + 2] = 0;
+    return length + 2;
+}

@@ -11,3 +11,8 @@ struct DatabaseHandle;
 ResultSet* ReadTableResult(DatabaseHandle* database, const char16_t* name, char* error, size_t errorSize);
 // The same columns without reading a row.
 ResultSet* ReadTableColumns(DatabaseHandle* database, const char16_t* name);
+
+// The name as one quoted table name for a statement text: brackets when it holds no "]",
+// back quotes when it holds no back quote, an already quoted text only when it is exactly one
+// quoted name; 0 (no table) otherwise. out holds capacity characters.
+size_t QuoteTableName(const char16_t* name, char16_t* out, size_t capacity);

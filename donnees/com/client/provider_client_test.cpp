@@ -646,3 +646,68 @@ TEST(ProviderSeek, SeekOnAUniqueIndexLandsOnTheRowsOfThatKey) {
 }
 
 }  // namespace
+
+namespace {
+
+AdoRecordset* OpenSql(AdoConnection* connection, const wchar_t* sql, HRESULT* hr) {
+    AdoRecordset* recordset = nullptr;
+    *hr = Create(RecordsetClassId, RecordsetInterfaceNumber, &recordset);
+    if (FAILED(*hr)) return nullptr;
+    VARIANT source = Name(sql);
+    VARIANT active;
+    VariantInit(&active);
+    V_VT(&active) = VT_DISPATCH;
+    V_DISPATCH(&active) = reinterpret_cast<IDispatch*>(connection);
+    *hr = recordset->slots->Open(recordset, source, active, 0, 1, -1);
+    VariantClear(&source);
+    return recordset;
+}
+
+TEST(ProviderStatements, SelectsThroughRecordsetConnectionAndCommand) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-sql.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenSql(connection, L"SELECT * FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    ADO_LONGPTR count = 0;
+    recordset->slots->get_RecordCount(recordset, &count);
+    EXPECT_EQ(6, count);
+    recordset->slots->Release(recordset);
+    Text select(L"SELECT IDCol FROM DateTest WHERE IDCol > 4");
+    AdoRecordset* executed = nullptr;
+    VARIANT affected = Missing();
+    ASSERT_EQ(S_OK, connection->slots->Execute(connection, select.value, &affected, -1, &executed));
+    ASSERT_NE(nullptr, executed);
+    EXPECT_EQ((std::vector<LONG>{5, 6}), Ids(executed));
+    executed->slots->Release(executed);
+    ASSERT_EQ(S_OK, connection->slots->Execute(connection, select.value, &affected, 0x81, &executed));
+    EXPECT_EQ(nullptr, executed);
+    Text bad(L"SELECT FROM WHERE");
+    EXPECT_EQ(HRESULT(0x80040E14), connection->slots->Execute(connection, bad.value, nullptr, -1, &executed));
+    Text missingTable(L"SELECT * FROM [Nulle part]");
+    EXPECT_EQ(HRESULT(0x80040E37), connection->slots->Execute(connection, missingTable.value, nullptr, -1, &executed));
+    AdoCommand* command = nullptr;
+    ASSERT_EQ(S_OK, Create(CommandClassId, CommandInterfaceNumber, &command));
+    ASSERT_EQ(S_OK, command->slots->putref_ActiveADOConnection(command, connection));
+    Text parameterised(L"SELECT IDCol FROM DateTest WHERE IDCol = ?");
+    command->slots->put_CommandText(command, parameterised.value);
+    AdoParameter* parameter = nullptr;
+    Text name(L"id");
+    ASSERT_EQ(S_OK, command->slots->CreateParameter(command, name.value, 3, 1, 4, Int(3), &parameter));
+    AdoParameters* parameters = nullptr;
+    command->slots->get_Parameters(command, &parameters);
+    parameters->slots->Append(parameters, reinterpret_cast<IDispatch*>(parameter));
+    ASSERT_EQ(S_OK, command->slots->Execute(command, nullptr, nullptr, -1, &executed));
+    EXPECT_EQ((std::vector<LONG>{3}), Ids(executed));
+    IDispatch* active = nullptr;
+    executed->slots->get_ActiveCommand(executed, &active);
+    EXPECT_EQ(reinterpret_cast<IDispatch*>(command), active);
+    active->Release();
+    executed->slots->Release(executed);
+    parameters->slots->Release(parameters);
+    parameter->slots->Release(parameter);
+    command->slots->Release(command);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
