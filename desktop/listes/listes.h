@@ -16,4 +16,12 @@ LRESULT EnvoyerTraduit(HWND fenetre, UINT message, WPARAM w, void *enregistremen
 int InsererLigne(HWND liste, int ligne, const char *texte, LPARAM parametre);
 void DefinirCellule(HWND liste, int ligne, int colonne, const char *texte);
 
+// Width in pixels of a UTF-8 text in the DC's font, and the text drawn translated at (x, y)
+// (Wine draws the A forms as code page 1252: both go through UTF-16).
+int LargeurUtf8(HDC dc, const char *texte);
+void DessinerTraduit(HDC dc, int x, int y, const char *texte);
+// Drawn translated and right-aligned so that it ends at x.
+void DessinerTraduitADroite(HDC dc, int x, int y, const char *texte);
+
 #endif
+
