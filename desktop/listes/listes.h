@@ -4,6 +4,14 @@
 
 #include <windows.h>
 
+#include "commun.h"
+
+// A function of quilor.dll by name, looked up now; null when the library or the function is missing.
+template <class Fonction>
+Fonction FonctionBureau(const char *nom) {
+  return reinterpret_cast<Fonction>(reinterpret_cast<void *>(FonctionQuilor(nom)));
+}
+
 // Inserts a column (format 0 left, 1 right) whose title is translated when the translation
 // service is active; the message's result.
 LRESULT AjouterColonne(HWND liste, int colonne, const char *titre, int largeur, int format);
