@@ -20,6 +20,11 @@ else()
   set(QUILOR_RUN_TESTS ON)
 endif()
 
+# The fuzz build lists its targets in seeds/ (quilor_fuzz), afresh at each configuration.
+if(QUILOR_TARGET STREQUAL "fuzz")
+  file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/seeds)
+endif()
+
 if(QUILOR_TARGET STREQUAL "win64")
   set(QUILOR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-run @ONLY
@@ -32,6 +37,10 @@ if(QUILOR_TARGET STREQUAL "win64")
 endif()
 
 get_filename_component(QUILOR_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
+# A work tree one folder deeper than the main tree finds the shared folder one level up.
+if(NOT EXISTS "${QUILOR_SHARED_DIR}/fixtures")
+  get_filename_component(QUILOR_SHARED_DIR "${CMAKE_SOURCE_DIR}/../../shared" ABSOLUTE)
+endif()
 # Paths handed to test programs: Wine sees the Linux root as drive Z:.
 if(QUILOR_WINDOWS)
   set(QUILOR_PATH_PREFIX "Z:")

@@ -35,6 +35,12 @@ int Produire(void *contexte, FILE *f) {
 
 }  // namespace
 
+int EcrireFichierAvec(const OperationsFichier *operations, const char *fichier,
+                      int (*produire)(void *contexte, const SortieTexte *sortie), void *contexte) {
+  Production p = {produire, contexte};
+  return EcrireParTemporaireAvec(operations, fichier, Produire, &p);
+}
+
 int EcrireFichierSur(const char *fichier, int (*produire)(void *contexte, const SortieTexte *sortie),
                      void *contexte) {
   Production p = {produire, contexte};
