@@ -1,0 +1,49 @@
+// Screen updates: an Ecran is a list of tiles of at most 64 x 64 pixels, each raw, in colour
+// runs, in copies, lossless predictive or DCT coded. Every bound is checked; one bad tile
+// rejects the whole update.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct RectangleEcran {
+    int32_t gauche, haut, droite, bas;  // empty when gauche is not below droite
+};
+
+// Bits from the most significant end; reading past the data sets sousCourant and yields 0.
+struct LecteurBits {
+    const uint8_t* donnees;
+    size_t longueur, position;
+    uint32_t accumulateur;
+    int bits;          // unread bits in the accumulator
+    int sousCourant;
+};
+void LecteurInitialiser(LecteurBits* lecteur, const uint8_t* donnees, size_t longueur);
+uint32_t LireBits(LecteurBits* lecteur, int n);  // n 0..16
+// Every byte used and the leftover low bits of the last one zero.
+int LecteurFiniProprement(const LecteurBits* lecteur);
+
+struct ContexteRice {
+    uint32_t A, N;
+};
+struct PredictionMed {
+    int valeur;
+    int classe;  // gradient class 0..3
+};
+PredictionMed PredicteurMed(int a, int b, int c);
+uint32_t DecoderRice(LecteurBits* lecteur, ContexteRice* contexte);
+
+enum { CoteTuile = 64 };
+
+// Each fills a width x height tile in raster order; 1 when exactly filled with every byte used.
+int DecoderCopies(const uint8_t* donnees, size_t longueur, int largeur, int hauteur, uint32_t* tuile);
+int DecoderSansPerte(const uint8_t* donnees, size_t longueur, int largeur, int hauteur, uint32_t* tuile);
+int DecoderDct(const uint8_t* donnees, size_t longueur, int largeur, int hauteur, uint32_t* tuile);
+
+// message starts with its type byte (3). Tiles decoded before a bad one stay in the image.
+int DecoderEcran(const uint8_t* message, size_t longueur, uint32_t* image, uint32_t largeurEcran,
+                 uint32_t hauteurEcran, RectangleEcran* rectangle);
+
+// The scaled Annex K table for a quality 1..100 (chrominance when chroma is 1).
+void TableQuantification(int qualite, int chroma, uint16_t table[64]);
+extern const uint8_t OrdreZigzag[64];
