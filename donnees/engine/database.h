@@ -51,6 +51,7 @@ struct DatabaseHandle {
     int (*byteSize)(void* file, uint64_t* size);
     int (*truncate)(void* file, uint64_t size);
     PageOperation* operation;  // the running page operation, or none
+    uint64_t beforeImageBytes;  // kept by page operations since the handle opened
 };
 
 struct OpenDatabaseEntry {

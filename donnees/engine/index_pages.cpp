@@ -252,8 +252,11 @@ int TakePage(PagePool* pool, uint32_t* page) {
 
 }  // namespace
 
+uint64_t IndexTreeRebuilds = 0;
+
 int RebuildIndexTree(DatabaseHandle* database, TableDefinition* table, IndexDefinition* index,
                      IndexCollection* collection) {
+    IndexTreeRebuilds++;
     PagePool pool{database, index, collection, 1};
     IndexEntryList current = collection->leaves;  // borrowed
     int ownsCurrent = 0;

@@ -76,6 +76,8 @@ int CompareIndexKeys(const uint8_t* a, uint32_t aLength, const uint8_t* b, uint3
 uint32_t SearchIndex(DatabaseHandle* database, uint32_t firstPage, const uint8_t* key, uint32_t keyLength,
                      int* tail);
 int CollectIndexEntries(DatabaseHandle* database, uint32_t page, IndexCollection* collection, int depth);
+// Trees rebuilt in the process, for the benchmark.
+extern uint64_t IndexTreeRebuilds;
 int RebuildIndexTree(DatabaseHandle* database, TableDefinition* table, IndexDefinition* index,
                      IndexCollection* collection);
 void AdjustIndexRowCount(DatabaseHandle* database, TableDefinition* table, const IndexDefinition* index, int delta);

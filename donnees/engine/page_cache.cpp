@@ -143,7 +143,8 @@ int CheckWritable(DatabaseHandle* database) {
 }
 
 // Keeps the page's bytes before its first change in the operation; 0 when memory ran out.
-static int KeepBeforeImage(PageOperation* operation, uint32_t page, const uint8_t* bytes) {
+static int KeepBeforeImage(DatabaseHandle* database, uint32_t page, const uint8_t* bytes) {
+    PageOperation* operation = database->operation;
     if (page >= operation->pages) return 1;
     for (int32_t i = 0; i < operation->count; i++)
         if (operation->images[i].page == page) return 1;
@@ -157,6 +158,7 @@ static int KeepBeforeImage(PageOperation* operation, uint32_t page, const uint8_
     PageImage& image = operation->images[operation->count++];
     image.page = page;
     memcpy(image.bytes, bytes, PageSize);
+    database->beforeImageBytes += PageSize;
     return 1;
 }
 
@@ -167,7 +169,7 @@ uint8_t* GetPageForWrite(DatabaseHandle* database, uint32_t page) {
     }
     int slot = GetPage(database, page);
     if (slot < 0) return nullptr;
-    if (database->operation && !KeepBeforeImage(database->operation, page, database->cache->slots[slot].bytes)) {
+    if (database->operation && !KeepBeforeImage(database, page, database->cache->slots[slot].bytes)) {
         RecordError(database, "out of memory");
         return nullptr;
     }

@@ -226,7 +226,9 @@ TEST(RealFileWrites, DateTestDatabaseTakesInsertsUpdatesAndDeletesInThreeTables)
         bool allCan = true;
         for (int32_t k = 0; k < table->logicalIndexCount; ++k)
             allCan = CanMaintainIndex(database, table, &table->indexes[k]) && allCan;
-        if (allCan) EXPECT_EQ(CheckTableIndexes(database, table), "") << Narrow(table->name);
+        if (allCan) {
+            EXPECT_EQ(CheckTableIndexes(database, table), "") << Narrow(table->name);
+        }
     }
     dates = copy.Table(u"DateTest");
     groups = copy.Table(u"MSysNavPaneGroups");
@@ -275,7 +277,9 @@ TEST(RealFileWrites, H1N1IndexesAgreeBeforeAndAfterThousandsOfChanges) {
         }
         bool allCan = true;
         for (int32_t k = 0; k < table->logicalIndexCount; ++k) allCan = table->indexes[k].canMaintain == IndexCanMaintain && allCan;
-        if (allCan) EXPECT_EQ(CheckTableIndexes(database, table), "") << Narrow(table->name);
+        if (allCan) {
+            EXPECT_EQ(CheckTableIndexes(database, table), "") << Narrow(table->name);
+        }
     }
     printf("H1N1ClinicalLongForm: %d indexes (%d unique or primary key), %d judged can\n", indexes, uniqueOrKey, can);
     EXPECT_GT(can, 0);

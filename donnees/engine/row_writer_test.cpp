@@ -373,7 +373,10 @@ TEST(WriteRow, AnUpdateThatChangesNoKeyWritesNoIndexPage) {
 }
 
 TEST(WriteRow, ADuplicateInTheThirdLeafIsFoundAndNotInTheFifth) {
-    for (int emptied : {2, 4}) {
+    // 3: two emptied leaves, the first linked to itself: the scan still ends.
+    for (int emptied : {2, 4, 3}) {
+        bool loop = emptied == 3;
+        if (loop) emptied = 2;
         JetFileBuilder builder;
         BuilderTable t;
         t.name = u"Stations";
@@ -399,12 +402,16 @@ TEST(WriteRow, ADuplicateInTheThirdLeafIsFoundAndNotInTheFifth) {
         options.pageBytes = 36;
         AddIndexTree(builder, table, 0, keys, options);
         // Empty the leaves that hold only the made-up entries.
+        bool first = true;
         for (uint32_t p = table.indexes[0].firstIndexPage; p < builder.PageCount(); ++p) {
             uint8_t* bytes = builder.Page(p);
             if (bytes[0] != 4) continue;
             if (bytes[0x1E0] == 0x7F && bytes[0x1E0 + 4] == 10 && bytes[0x1E0 + 5] == 0 && bytes[0x1E0 + 6] == 0 &&
-                bytes[0x1E0 + 7] == 1)
+                bytes[0x1E0 + 7] == 1) {
                 memset(bytes + 0x1B, 0, 453);
+                if (loop && first) Store32(bytes + 0x10, p);
+                first = false;
+            }
         }
         char text[160];
         BuiltDatabase built = OpenBuilt(builder, "duplicate", 0, text);
@@ -416,7 +423,9 @@ TEST(WriteRow, ADuplicateInTheThirdLeafIsFoundAndNotInTheFifth) {
         uint32_t rowId = NewRowId;
         char error[RowErrorSize];
         int ok = WriteRow(built.entry->database, definition, &rowId, values, 1, error, sizeof error);
-        if (emptied == 2) {
+        if (loop) {
+            EXPECT_TRUE(ok) << error;  // four visits of the looping leaf, then no duplicate
+        } else if (emptied == 2) {
             EXPECT_FALSE(ok);
             EXPECT_NE(std::string(error).find("duplicate values"), std::string::npos) << error;
         } else {

@@ -251,3 +251,48 @@ TEST(AllOrNothing, RefusedChangesLeaveTheFileAsItWasWithoutAnyFault) {
 }
 
 }  // namespace
+
+namespace {
+
+int (*platformWrite)(void*, uint32_t, const uint8_t*);
+int writesBeforeOutage = 0;  // writes that still succeed; then every write fails
+bool outage = false;
+
+int WriteUntilOutage(void* file, uint32_t page, const uint8_t* bytes) {
+    if (outage || writesBeforeOutage-- <= 0) {
+        outage = true;
+        return 0;
+    }
+    return platformWrite(file, page, bytes);
+}
+
+TEST(AllOrNothing, ARestoreThatCannotBeWrittenTurnsTheDatabaseReadOnlyAndClosingWritesIt) {
+    SetDonneesSettingOverride("Sauvegarde", "non");
+    JournalFile journal;
+    std::string folder = MakeTempFolder("outage");
+    LogCapture log;
+    {
+        Opened file(folder, journal.bytes, "outage.mdb");
+        ASSERT_NE(file.table, nullptr);
+        DatabaseHandle* database = file.entry->database;
+        platformWrite = database->writePage;
+        database->writePage = WriteUntilOutage;
+        writesBeforeOutage = 20;
+        outage = false;
+        std::mt19937 random(3);
+        std::string error;
+        EXPECT_FALSE(Write(database, file.table, NewRowId, 1,
+                           {TypedValue{}, Text(LongCall(random)), TypedValue{}, Text(std::u16string(5000, u'n'))}, &error));
+        EXPECT_NE(error, "");
+        EXPECT_EQ(database->readOnly, 1);
+        EXPECT_TRUE(log.Contains("annulation impossible a ecrire : la base passe en lecture seule"));
+        EXPECT_FALSE(Write(database, file.table, NewRowId, 1, {TypedValue{}, Text(u"F5AAA")}, &error));
+        EXPECT_EQ(error, "Cannot update. Database or object is read-only.");
+        // The disk comes back: closing writes the old bytes that are still to be written.
+        database->writePage = platformWrite;
+    }
+    EXPECT_EQ(ReadFileBytes(folder + "/outage.mdb") == journal.bytes, true);
+    ClearDonneesSettingOverrides();
+}
+
+}  // namespace
