@@ -27,7 +27,7 @@ int ReportEngineError(EvalContext* context, const char* format, ...) {
 const char* EngineStackBase = nullptr;
 
 int EngineStackExhausted(void) {
-    char here;
+    char here = 0;
     if (!EngineStackBase) return 0;
     ptrdiff_t used = EngineStackBase - &here;
     if (used < 0) used = -used;

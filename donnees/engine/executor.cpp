@@ -393,7 +393,7 @@ static ResultSet* ExecuteMarked(DatabaseHandle* database, SelectQuery* query, St
 
 ResultSet* ExecuteSelect(DatabaseHandle* database, SelectQuery* query, StatementArena* arena, TypedValue* parameters,
                          int32_t parameterCount, char* error, int32_t errorSize) {
-    char here;
+    char here = 0;
     const char* previous = MarkEngineStack(&here);
     ResultSet* result = ExecuteMarked(database, query, arena, parameters, parameterCount, error, errorSize);
     EngineStackBase = previous;
