@@ -115,6 +115,7 @@ static int BindColumn(EvalContext* context, ExprNode* node) {
 
 int ResolveColumns(EvalContext* context, ExprNode* expression) {
     if (!expression) return 1;
+    if (EngineStackExhausted()) return ReportEngineError(context, "Query is too complex.");
     if (expression->kind == NodeColumn) return expression->source >= 0 ? 1 : BindColumn(context, expression);
     for (int32_t i = 0; i < expression->childCount; ++i)
         if (!ResolveColumns(context, expression->children[i])) return 0;
@@ -122,7 +123,7 @@ int ResolveColumns(EvalContext* context, ExprNode* expression) {
 }
 
 int ContainsAggregate(const ExprNode* node) {
-    if (!node) return 0;
+    if (!node || EngineStackExhausted()) return 0;
     if (node->kind == NodeAggregate) return 1;
     for (int32_t i = 0; i < node->childCount; ++i)
         if (ContainsAggregate(node->children[i])) return 1;
@@ -422,6 +423,7 @@ static ExprNode* CopyTree(StatementArena* arena, const ExprNode* node) {
 int MergeColumnRefs(const FromItem* item, SelectQuery* inner, ExprNode** expression, int apply, StatementArena* arena) {
     ExprNode* e = *expression;
     if (!e) return 1;
+    if (!apply && EngineStackExhausted()) return 0;
     if (e->kind == NodeSubquery || e->subquery) return 0;
     if (e->kind == NodeColumn) {
         if (e->qualifier) {

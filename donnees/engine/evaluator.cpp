@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,22 @@ int ReportEngineError(EvalContext* context, const char* format, ...) {
         context->error[context->errorSize - 1] = 0;
     }
     return 0;
+}
+
+const char* EngineStackBase = nullptr;
+
+int EngineStackExhausted(void) {
+    char here = 0;
+    if (!EngineStackBase) return 0;
+    ptrdiff_t used = EngineStackBase - &here;
+    if (used < 0) used = -used;
+    return used > EngineStackBudget;
+}
+
+const char* MarkEngineStack(const char* here) {
+    const char* previous = EngineStackBase;
+    if (!EngineStackBase) EngineStackBase = here;
+    return previous;
 }
 
 int32_t SaturateToInt32(double x) {
@@ -381,6 +398,7 @@ int EvaluateExpression(EvalContext* context, const ExprNode* node, TypedValue* o
     SetNull(out);
     if (context->failed) return 0;
     if (!node) return ReportEngineError(context, "expression not supported");
+    if (EngineStackExhausted()) return ReportEngineError(context, "Query is too complex.");
     switch (node->kind) {
         case NodeConstant:
             return CopyOut(context, &node->constant, out);

@@ -68,5 +68,14 @@ void SetEngineClock(EngineClockFunction clock);
 // Subqueries: the node's result, run once per context and cached; none after a failure.
 ResultSet* RunSubquery(EvalContext* context, const ExprNode* node);
 
+// Stack guard of the engine's recursive walks. The outermost statement marks where its stack
+// starts; a walk that finds more than EngineStackBudget bytes in use stops with "Query is too
+// complex." (nested subqueries and stored queries each add a tree's depth of frames).
+enum { EngineStackBudget = 160 * 1024 };
+extern const char* EngineStackBase;
+int EngineStackExhausted(void);
+// Marks the stack base while none is marked; the returned value restores it.
+const char* MarkEngineStack(const char* here);
+
 // 32-bit saturation of a count or position (NaN gives 0).
 int32_t SaturateToInt32(double x);

@@ -53,7 +53,7 @@ void AssembleTuple(EvalContext* context, const int32_t* tuple) {
 }
 
 int IsConstantExpr(const ExprNode* node) {
-    if (!node) return 0;
+    if (!node || EngineStackExhausted()) return 0;
     switch (node->kind) {
         case NodeConstant: case NodeParameter: case NodeNegate: case NodeNot: case NodeBinary:
             break;
@@ -66,7 +66,7 @@ int IsConstantExpr(const ExprNode* node) {
 }
 
 int ConstantConditionFails(EvalContext* context, const ExprNode* condition) {
-    if (!condition) return 0;
+    if (!condition || EngineStackExhausted()) return 0;
     if (condition->kind == NodeBinary && condition->code == OpAnd)
         return ConstantConditionFails(context, condition->children[0]) ||
                ConstantConditionFails(context, condition->children[1]);
@@ -388,8 +388,20 @@ static int FilterTuples(EvalContext* context, SelectQuery* query, TupleVector* t
     return 1;
 }
 
+static ResultSet* ExecuteMarked(DatabaseHandle* database, SelectQuery* query, StatementArena* arena,
+                                TypedValue* parameters, int32_t parameterCount, char* error, int32_t errorSize);
+
 ResultSet* ExecuteSelect(DatabaseHandle* database, SelectQuery* query, StatementArena* arena, TypedValue* parameters,
                          int32_t parameterCount, char* error, int32_t errorSize) {
+    char here = 0;
+    const char* previous = MarkEngineStack(&here);
+    ResultSet* result = ExecuteMarked(database, query, arena, parameters, parameterCount, error, errorSize);
+    EngineStackBase = previous;
+    return result;
+}
+
+static ResultSet* ExecuteMarked(DatabaseHandle* database, SelectQuery* query, StatementArena* arena,
+                                TypedValue* parameters, int32_t parameterCount, char* error, int32_t errorSize) {
     if (error && errorSize > 0) error[0] = 0;
     EvalContext context{};
     context.database = database;
@@ -404,6 +416,10 @@ ResultSet* ExecuteSelect(DatabaseHandle* database, SelectQuery* query, Statement
     AggregateSlot* slots = nullptr;
     int ok = 1;
     if (!query) return nullptr;
+    if (EngineStackExhausted()) {
+        ReportEngineError(&context, "Query is too complex.");
+        return nullptr;
+    }
     if (query->fromCount == 1) TryMergeStoredQuery(&context, query);
     if (query->fromCount > MaxFromItems) ok = ReportEngineError(&context, "Query is too complex.");
     for (int32_t i = 0; ok && i < query->fromCount; ++i) ok = BindFromItem(&context, &query->fromItems[i]);

@@ -478,10 +478,20 @@ TEST_F(SqlExecutor, DeepestAcceptedStatementsRunOnA256KStack) {
     nots += "id > 5";
     std::string derived = "SELECT * FROM (SELECT * FROM (SELECT * FROM (SELECT * FROM (SELECT * FROM "
                           "(SELECT * FROM (SELECT id FROM t WHERE id = 6) AS a) AS b) AS c) AS d) AS e) AS f";
+    // Each nested subquery at the bottom of a long chain: the deepest evaluation stack.
+    std::string chained = "SELECT MAX(id) FROM t";
+    for (int i = 0; i < (MaxNestingDepth - 2) / 2; ++i) {
+        std::string zeros;
+        for (int k = 0; k < MaxTreeDepth - 10; ++k) zeros += "+0";
+        chained = "SELECT (" + chained + ")" + zeros + " FROM t WHERE id = 1";
+    }
     struct Case {
         std::string sql;
         const char* rows;
     } cases[] = {{deepTree, "6"}, {subqueries, "6"}, {nots, "6"}, {derived, "6"}};
+    // Past the engine's stack budget it is refused, never an overflow.
+    Outcome refused = ExecuteOnSmallStack(built.entry, chained);
+    EXPECT_TRUE(refused.error == "Query is too complex." || refused.rows == Lines{"6"}) << refused.error;
     for (const Case& c : cases) {
         Outcome o = ExecuteOnSmallStack(built.entry, c.sql);
         EXPECT_EQ(o.hresult, 0) << c.sql.substr(0, 60) << ": " << o.error;

@@ -540,8 +540,20 @@ static void LogObjectKinds(DatabaseHandle* database, const char* error) {
     }
 }
 
+static int32_t RunMarked(OpenDatabaseEntry* entry, const char16_t* text, int32_t options, TypedValue* parameters,
+                         int32_t parameterCount, ResultSet** result, int32_t* recordsAffected, char* errorText);
+
 int32_t RunStatement(OpenDatabaseEntry* entry, const char16_t* text, int32_t options, TypedValue* parameters,
                      int32_t parameterCount, ResultSet** result, int32_t* recordsAffected, char* errorText) {
+    char here = 0;
+    const char* previous = MarkEngineStack(&here);
+    int32_t hresult = RunMarked(entry, text, options, parameters, parameterCount, result, recordsAffected, errorText);
+    EngineStackBase = previous;
+    return hresult;
+}
+
+static int32_t RunMarked(OpenDatabaseEntry* entry, const char16_t* text, int32_t options, TypedValue* parameters,
+                         int32_t parameterCount, ResultSet** result, int32_t* recordsAffected, char* errorText) {
     if (result) *result = nullptr;
     if (recordsAffected) *recordsAffected = 0;
     errorText[0] = 0;
