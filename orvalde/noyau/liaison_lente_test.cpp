@@ -68,7 +68,7 @@ TEST_F(EssaiLiaison, SilenceOfFortyFiveSecondsEndsAnAcknowledgedLink)
     ASSERT_TRUE(LaLiaison.options & OptionAccuseEcran);
     // Nothing comes after the welcome: the receiver ends with reason 0 ("La liaison est finie.").
     auto debut = std::chrono::steady_clock::now();
-    EXPECT_EQ(BoucleReception(), FinNormale);
+    EXPECT_EQ(BoucleReception(NouvelleGenerationReception()), FinNormale);
     EXPECT_TRUE(LaLiaison.delaiDepasse);
     EXPECT_GT(Secondes(debut), 44.0);
     EXPECT_LT(Secondes(debut), 48.0);
