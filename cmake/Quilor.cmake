@@ -20,15 +20,27 @@ else()
   set(QUILOR_RUN_TESTS ON)
 endif()
 
+# The fuzz build lists its targets in seeds/ (quilor_fuzz), afresh at each configuration.
+if(QUILOR_TARGET STREQUAL "fuzz")
+  file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/seeds)
+endif()
+
 if(QUILOR_TARGET STREQUAL "win64")
   set(QUILOR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-run @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/slot-run ${CMAKE_BINARY_DIR}/slot-run @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-slot ${CMAKE_BINARY_DIR}/wine-slot @ONLY)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
   set(QUILOR_WINE ${CMAKE_BINARY_DIR}/wine-run)
 endif()
 
 get_filename_component(QUILOR_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
+# A work tree one folder deeper than the main tree finds the shared folder one level up.
+if(NOT EXISTS "${QUILOR_SHARED_DIR}/fixtures")
+  get_filename_component(QUILOR_SHARED_DIR "${CMAKE_SOURCE_DIR}/../../shared" ABSOLUTE)
+endif()
 # Paths handed to test programs: Wine sees the Linux root as drive Z:.
 if(QUILOR_WINDOWS)
   set(QUILOR_PATH_PREFIX "Z:")
@@ -72,10 +84,26 @@ function(quilor_program name)
   endif()
 endfunction()
 
+# A window test takes one display slot: ./quilor gives each slot its own X display and prefix
+# copy. Without slots (plain ctest), wine-run makes window tests take turns.
+# A test that writes the prefix's quilor.ini or maps COM ports into it needs a prefix of its own
+# just as much, so it takes a slot too, and those two locks are then no longer needed.
+function(quilor_window_slot name window locks_var)
+  set(locks ${${locks_var}})
+  if(QUILOR_TARGET STREQUAL "win64" AND (window OR "quilor_ini" IN_LIST locks OR "com_ports" IN_LIST locks))
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "displays:1")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QUILOR_WINDOW_TEST=1")
+    list(REMOVE_ITEM locks quilor_ini com_ports)
+  endif()
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+endfunction()
+
 # quilor_test(NAME SOURCES ... [LIBS ...] [WINDOWS] [WINDOW] [NATIVE] [LOCKS ...] [ARGS ...])
 #   A GoogleTest program, registered with CTest as one test.
 #   default: portable, runs on native, native32 and win64.
-#   WINDOWS: Windows only (runs under Wine). WINDOW: opens windows, runs alone on the shared display.
+#   WINDOWS: Windows only (runs under Wine). WINDOW: opens windows, runs on a display slot of its own.
 #   NATIVE: only on the 64-bit Linux build. LOCKS: CTest resource locks (for example quilor_ini).
 function(quilor_test name)
   cmake_parse_arguments(A "WINDOWS;WINDOW;NATIVE" "TIMEOUT" "SOURCES;LIBS;LOCKS;ARGS" ${ARGN})
@@ -100,11 +128,8 @@ function(quilor_test name)
     set(labels ${QUILOR_TARGET})
     if(A_WINDOW)
       list(APPEND labels fenetre)
-      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
-    if(A_LOCKS)
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
-    endif()
+    quilor_window_slot(${name} "${A_WINDOW}" A_LOCKS)
     if(NOT A_TIMEOUT)
       set(A_TIMEOUT 600)
     endif()
@@ -120,17 +145,15 @@ function(quilor_script_test name)
   if(NOT QUILOR_TARGET STREQUAL "win64")
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${A_COMMAND})
+  # slot-run gives a window test its display and prefix before the script reads WINEPREFIX.
+  add_test(NAME ${name} COMMAND ${CMAKE_BINARY_DIR}/slot-run ${A_COMMAND})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "QUILOR_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUILOR_BUILD_DIR=${CMAKE_BINARY_DIR};QUILOR_WINE=${QUILOR_WINE};WINEPREFIX=${QUILOR_WINEPREFIX};QUILOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   set(labels ${QUILOR_TARGET} script)
   if(A_WINDOW)
     list(APPEND labels fenetre)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
-  if(A_LOCKS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
-  endif()
+  quilor_window_slot(${name} "${A_WINDOW}" A_LOCKS)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()

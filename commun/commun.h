@@ -12,6 +12,9 @@
 
 /* 1 when translated texts are to be used, else 0; asked once per process. */
 int LangueActive(void);
+/* Forgets LangueActive's answer, so that its next call asks the platform again (after the
+   language setting was written). */
+void OublierLangueActive(void);
 /* The translation of a French text, or the text itself (also for null, a resource number below
    65536, an empty text or one of 2048 bytes or more). A returned translation stays valid for the
    life of the process. */
@@ -99,6 +102,14 @@ BOOL DessinerCellule(HDC dc, int x, int y, COLORREF couleur, const char *texte, 
 /* Copies an image of largeur x hauteur pixels 0x00RRGGBB, rows top-down, to dc at x, y; returns
    the number of rows copied. */
 int PeindreImage(HDC dc, int x, int y, int largeur, int hauteur, const uint32_t *pixels);
+
+/* DrawTextW of longueur bytes of UTF-8 (-1: up to the NUL) in rect with the DrawText format
+   (word wrap, alignment, end ellipsis, single line...), translated when the count covers exactly
+   the whole text; returns the height drawn (0 on failure). */
+int DessinerTexteRect(HDC dc, const char *texte, int longueur, RECT *rect, UINT format);
+/* Width in pixels, in the device context's current font, of longueur bytes of UTF-8 (-1: up to
+   the NUL), translated as DessinerTexteRect translates. */
+int LargeurTexte(HDC dc, const char *texte, int longueur);
 
 /* ---- UTF-8 texts for the W functions ---- */
 

@@ -104,3 +104,49 @@ int PeindreImage(HDC dc, int x, int y, int largeur, int hauteur, const uint32_t 
   bi.bmiHeader.biCompression = BI_RGB;
   return SetDIBitsToDevice(dc, x, y, largeur, hauteur, 0, 0, 0, hauteur, pixels, &bi, DIB_RGB_COLORS);
 }
+
+namespace {
+
+// The translated UTF-16 form of a counted UTF-8 text: in local when it fits, else on the heap.
+struct TexteLarge {
+  WCHAR local[Unites];
+  WCHAR *texte = local;
+  int unites = 0;
+  TexteLarge(const char *utf8, int longueur) {
+    if (!EstTexte(utf8)) return;
+    if (longueur < 0) longueur = static_cast<int>(strlen(utf8));
+    if (longueur <= 0) return;
+    utf8 = TraduireN(utf8, &longueur);
+    int place = Unites;
+    if (longueur >= Unites) {
+      place = longueur + 1;
+      texte = static_cast<WCHAR *>(malloc(static_cast<size_t>(place) * sizeof(WCHAR)));
+      if (!texte) {
+        texte = local;
+        return;
+      }
+    }
+    unites = Utf8VersUtf16(utf8, longueur, texte, place);
+  }
+  ~TexteLarge() {
+    if (texte != local) free(texte);
+  }
+  TexteLarge(const TexteLarge &) = delete;
+  TexteLarge &operator=(const TexteLarge &) = delete;
+};
+
+}  // namespace
+
+int DessinerTexteRect(HDC dc, const char *texte, int longueur, RECT *rect, UINT format) {
+  if (!rect) return 0;
+  TexteLarge large(texte, longueur);
+  // DT_MODIFYSTRING would write past the text: never passed on.
+  return DrawTextW(dc, large.texte, large.unites, rect, format & ~static_cast<UINT>(DT_MODIFYSTRING));
+}
+
+int LargeurTexte(HDC dc, const char *texte, int longueur) {
+  TexteLarge large(texte, longueur);
+  SIZE taille = {0, 0};
+  if (large.unites <= 0 || !GetTextExtentPoint32W(dc, large.texte, large.unites, &taille)) return 0;
+  return taille.cx;
+}

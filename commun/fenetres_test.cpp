@@ -311,6 +311,27 @@ TEST(DessinerTexte, DrawsTheTranslationOneGlyphPerCharacter) {
   EXPECT_FALSE(DessinerTexte(t.dc, 0, 0, 0, nullptr));
 }
 
+TEST(DessinerTexteRect, DrawsTheTranslationInTheRectangleWithTheFormat) {
+  Feuille t;
+  SelectObject(t.dc, PoliceFixe());
+  int colonne = t.Colonne();
+  // Right-aligned on one line: the ink of the ten characters of the translation ends at the right.
+  RECT r = {0, 0, t.largeur, 20};
+  EXPECT_GT(DessinerTexteRect(t.dc, "Régler", -1, &r, DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX), 0);
+  EXPECT_GT(t.FinEncre(), t.largeur - colonne);
+  EXPECT_EQ(LargeurTexte(t.dc, "Régler", -1), 10 * colonne);
+  // A count that does not cover the whole text is drawn as it stands.
+  EXPECT_EQ(LargeurTexte(t.dc, "Régler", 3), 2 * colonne);
+  EXPECT_EQ(LargeurTexte(t.dc, "", -1), 0);
+  // Word wrap: a text wider than the rectangle takes several lines.
+  RECT etroit = {0, 0, 12 * colonne, 0};
+  int haut = DessinerTexteRect(t.dc, "Été Été Été Été Été", -1, &etroit, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+  RECT large = {0, 0, 400 * colonne, 0};
+  int une = DessinerTexteRect(t.dc, "Été Été Été Été Été", -1, &large, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+  EXPECT_GE(haut, 2 * une);
+  EXPECT_EQ(DessinerTexteRect(t.dc, "x", -1, nullptr, 0), 0);
+}
+
 TEST(Liaison, UsesTheLoadedLibrary) {
   HMODULE m = BibliothequeQuilor();
   ASSERT_NE(m, nullptr);
@@ -327,7 +348,7 @@ TEST(Liaison, UsesTheLoadedLibrary) {
   QuilorMajInfo(&info);
   EXPECT_EQ(info.taille, 736u);
   EXPECT_EQ(info.phase, 1u);
-  EXPECT_STREQ(info.versionService, "QUILOR OS 2.1");
+  EXPECT_STREQ(info.versionEnService, "QUILOR OS 2.1");
   char reponse[240];
   EXPECT_EQ(QuilorMajCommande("verifier", reponse, sizeof reponse), 1);
   EXPECT_STREQ(reponse, "Aucune mise à jour");

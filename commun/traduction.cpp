@@ -52,6 +52,8 @@ void OublierTraductions(void) {
   traduit = nullptr;
 }
 
+void OublierLangueActive(void) { etatLangue = -1; }
+
 int LangueActive(void) {
   if (etatLangue < 0) etatLangue = plateforme.langue() ? 1 : 0;
   return etatLangue;

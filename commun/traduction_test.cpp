@@ -74,6 +74,15 @@ TEST_F(Traduction, LanguageStateIsAskedOnceAndKept) {
   EXPECT_EQ(Traduire(t), t);
 }
 
+TEST_F(Traduction, AForgottenLanguageStateIsAskedAgain) {
+  service.langue = 0;
+  EXPECT_EQ(LangueActive(), 0);
+  service.langue = 1;
+  OublierLangueActive();
+  EXPECT_EQ(LangueActive(), 1);
+  EXPECT_STREQ(Traduire("Régler"), "Einstellen");
+}
+
 TEST_F(Traduction, SameTextTwiceAsksTheServiceOnce) {
   const char *premier = Traduire("Régler");
   EXPECT_STREQ(premier, "Einstellen");

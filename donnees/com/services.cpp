@@ -3,10 +3,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "services_platform.h"
 
-enum { DebugLogMessageChars = 686 };
+enum { DebugLogMessageChars = 685 };
 
 int Journal = 0;
 static int journalLoaded = 0;
@@ -42,4 +43,12 @@ void LoadJournalFlag(void) {
 void ResetJournalFlag(void) {
     journalLoaded = 0;
     Journal = 0;
+}
+
+int32_t EngineMessageToHresult(const char* text) {
+    if (!text) text = "";
+    if (strstr(text, "cannot find the input table")) return static_cast<int32_t>(0x80040E37u);
+    if (strstr(text, "No value given")) return static_cast<int32_t>(0x80040E10u);
+    if (strstr(text, "read-only") || strstr(text, "Cannot update")) return static_cast<int32_t>(0x80004005u);
+    return static_cast<int32_t>(0x80040E14u);
 }

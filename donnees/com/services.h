@@ -1,8 +1,9 @@
 // Services of the data provider that the engine calls: the debug log and the call trace flag.
 #pragma once
+#include <cstdint>
 
 // One line "[donnees : message]" to the debugger output (stderr natively); the message is
-// cut at 686 characters. Never fails.
+// cut at 685 characters. Never fails.
 void DebugLog(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -23,3 +24,7 @@ typedef void (*DebugLogSinkFunction)(const char* line);
 void SetDebugLogSink(DebugLogSinkFunction sink);
 void SetJournalRegistryValue(int present, unsigned long value);
 void ResetJournalFlag(void);
+
+// HRESULT of an engine failure text: 0x80040E37 "cannot find the input table", 0x80040E10
+// "No value given", E_FAIL "read-only" or "Cannot update", else 0x80040E14; never 0.
+int32_t EngineMessageToHresult(const char* text);

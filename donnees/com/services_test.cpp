@@ -30,11 +30,11 @@ TEST_F(DebugLogLines, MessageIsFramedAsOneLine) {
     EXPECT_EQ("[donnees : 100%]", lines[2]);
 }
 
-TEST_F(DebugLogLines, MessageIsCutAt686Characters) {
+TEST_F(DebugLogLines, MessageIsCutAt685Characters) {
     std::string longText(1000, 'x');
     LogText(longText.c_str());
     ASSERT_EQ(1u, lines.size());
-    EXPECT_EQ("[donnees : " + std::string(686, 'x') + "]", lines[0]);
+    EXPECT_EQ("[donnees : " + std::string(685, 'x') + "]", lines[0]);
 }
 
 TEST(JournalFlag, ReadOnceFromTheRegistryValue) {

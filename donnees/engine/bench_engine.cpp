@@ -1,5 +1,7 @@
 // Engine benchmark: a built database of 100,000 rows (Long, Double, short Text, Memo), timed
 // while opening it, reading the whole table and reading 10,000 rows by row id at random.
+// Two shapes of the same rows: memos of 20 characters inside the row, and memos of 100 to 300
+// characters stored as long values out of the row, as real logs and forms hold them.
 // File reads are counted through the handle's read-page operation.
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "builder_rows.h"
 #include "catalog.h"
 #include "evaluator.h"
+#include "long_value.h"
 #include "rows.h"
 #include "syntax_tree.h"
 
@@ -34,7 +37,16 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-std::string BuildDatabase() {
+std::vector<uint8_t> CompressedText(const std::string& text) {
+    std::vector<uint8_t> bytes(2 + text.size());
+    bytes[0] = 0xFF;
+    bytes[1] = 0xFE;
+    memcpy(bytes.data() + 2, text.data(), text.size());
+    return bytes;
+}
+
+// outOfRow: memos of 100 to 300 characters, each a one-row long value packed on "LVAL" pages.
+std::string BuildDatabase(bool outOfRow) {
     JetFileBuilder builder;
     BuilderTable t;
     t.name = u"Mesures";
@@ -44,23 +56,30 @@ std::string BuildDatabase() {
     for (int i = 0; i < Rows; ++i) {
         std::string call = "F" + std::to_string(i % 10) + "QLR" + std::to_string(i);
         std::string note = "contact " + std::to_string(i) + " sur 14 MHz";
-        std::vector<uint8_t> memo(2 + note.size());
-        memo[0] = 0xFF;
-        memo[1] = 0xFE;
-        memcpy(memo.data() + 2, note.data(), note.size());
-        builder.AddRowToTable(table, {Int32Value(i), DoubleValue(i * 0.25), TextValue(ToUtf16(call)),
-                                      Bytes(InlineLongValue(memo))});
+        std::vector<uint8_t> memo;
+        if (outOfRow) {
+            size_t length = 100 + (size_t)(i * 37 % 201);
+            while (note.size() < length) note += ", report 59 recu 57, QTH Paris, locator JN18du";
+            note.resize(length);
+            std::vector<uint8_t> stored = CompressedText(note);
+            uint32_t rowId = builder.PlaceRow(LongValuePageOwner, stored);
+            memo = LongValueReference((uint32_t)stored.size() | LongValueOneRow, rowId);
+        } else {
+            memo = InlineLongValue(CompressedText(note));
+        }
+        builder.AddRowToTable(table, {Int32Value(i), DoubleValue(i * 0.25), TextValue(ToUtf16(call)), Bytes(memo)});
     }
     std::string path = MakeTempFolder("bench") + "/bench.mdb";
     if (!builder.WriteTo(path)) return std::string();
     return path;
 }
 
-}  // namespace
-
-int main() {
+// Builds, opens and reads one shape; 0, 1 on a failure, 2 when a page was read twice by the scan.
+int Measure(bool outOfRow) {
+    printf("-- %s\n", outOfRow ? "memos de 100 a 300 caracteres, hors de la ligne"
+                                : "memos de 20 caracteres, dans la ligne");
     auto start = std::chrono::steady_clock::now();
-    std::string path = BuildDatabase();
+    std::string path = BuildDatabase(outOfRow);
     if (path.empty()) {
         fprintf(stderr, "la base de mesure n'a pas pu etre ecrite\n");
         return 1;
@@ -133,4 +152,12 @@ int main() {
            RandomReads, randomTime, RandomReads / randomTime, (double)fileReads / RandomReads);
     ReleaseOpenDatabase(entry);
     return mostReads <= 1 ? 0 : 2;
+}
+
+}  // namespace
+
+int main() {
+    int inRow = Measure(false);
+    int outOfRow = Measure(true);
+    return inRow ? inRow : outOfRow;
 }

@@ -1,11 +1,28 @@
-// Evaluation context of a statement and its one way of reporting a failure.
+// Evaluation context of a statement, its one way of reporting a failure, and the evaluator:
+// Jet's three-valued logic, arithmetic and comparison of typed values, LIKE and the
+// built-in functions.
 #pragma once
 #include <cstdint>
 
 #include "typed_value.h"
 
 struct DatabaseHandle;
+struct ExprNode;
+struct ResultSet;
 struct SelectQuery;
+struct StatementArena;
+
+enum { SubqueryCacheSlots = 4 };
+
+// Accumulated values of one aggregate call over a group.
+struct AggregateSlot {
+    int32_t count;
+    double sum;
+    TypedValue smallest;
+    TypedValue largest;
+    TypedValue first;
+    TypedValue last;
+};
 
 struct EvalContext {
     DatabaseHandle* database;
@@ -13,10 +30,14 @@ struct EvalContext {
     TypedValue* parameters;
     int32_t parameterCount;
     TypedValue** currentRows;
-    void* aggregateSlots;
+    void* aggregateSlots;  // AggregateSlot array while a grouped query's output is evaluated
     char* error;
     int32_t errorSize;
     int32_t failed;
+    StatementArena* arena;  // none: subqueries cannot run (Filter and Find)
+    ExprNode* cachedNodes[SubqueryCacheSlots];
+    ResultSet* cachedResults[SubqueryCacheSlots];
+    int32_t cachedCount;
 };
 
 // Formats into the context's error text only while it is empty; always sets the failure flag.
@@ -25,3 +46,27 @@ int ReportEngineError(EvalContext* context, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// 1 with the value (possibly NULL, owned by the caller), or 0 after a reported failure.
+int EvaluateExpression(EvalContext* context, const ExprNode* node, TypedValue* out);
+// 1 true, 0 false, -1 NULL or failure (the failure flag tells them apart).
+int EvaluateCondition(EvalContext* context, const ExprNode* node);
+// Iterative, backtracking only to the last "%": time at most text x pattern.
+int LikeMatch(const char16_t* text, uint32_t textLength, const char16_t* pattern, uint32_t patternLength);
+char16_t UpperCaseChar(char16_t c);
+// Frees every cached subquery result of the context.
+void FreeSubqueryCache(EvalContext* context);
+
+// Built-in functions (kind 7 nodes) and aggregate values (kind 8).
+int EvaluateFunction(EvalContext* context, const ExprNode* node, TypedValue* out);
+int AggregateValue(EvalContext* context, const ExprNode* node, TypedValue* out);
+// The clock NOW, DATE and TIME read: seconds since 1970 in local time broken down by the C
+// library; none restores the system clock.
+typedef int64_t (*EngineClockFunction)(void);
+void SetEngineClock(EngineClockFunction clock);
+
+// Subqueries: the node's result, run once per context and cached; none after a failure.
+ResultSet* RunSubquery(EvalContext* context, const ExprNode* node);
+
+// 32-bit saturation of a count or position (NaN gives 0).
+int32_t SaturateToInt32(double x);

@@ -38,3 +38,7 @@ struct ResultSet {
 };
 
 void FreeResultSet(ResultSet* result);
+
+// Appends a row of column-count null values (row id -1); none when memory runs out. The rows
+// array starts with room for 32 and doubles.
+ResultRow* AddResultRow(ResultSet* result);

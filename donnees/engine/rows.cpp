@@ -7,6 +7,7 @@
 #include "engine_errors.h"
 #include "evaluator.h"
 #include "index_keys.h"
+#include "index_pages.h"
 #include "long_value.h"
 #include "result_set.h"
 #include "syntax_tree.h"
@@ -406,12 +407,24 @@ int DeleteRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, 
     ClearError(database);
     // Index entries are removed only once every index of the table can be maintained.
     if (table->logicalIndexCount > 0) {
-        for (int32_t i = 0; i < table->logicalIndexCount; ++i) {
+        size_t columns = table->columnCount > 0 ? static_cast<size_t>(table->columnCount) : 1;
+        TypedValue* stored = static_cast<TypedValue*>(calloc(columns, sizeof(TypedValue)));
+        if (!stored) {
+            SetFirstErrorText(errorText, errorSize, "out of memory");
+            return 0;
+        }
+        int ok = ReadRowById(database, table, rowId, stored, errorText, errorSize);
+        for (int32_t i = 0; ok && i < table->logicalIndexCount; ++i) {
             if (!CanMaintainIndex(database, table, &table->indexes[i])) {
-                SetFirstErrorText(errorText, errorSize,
-                                  "Cannot update: an index of this table cannot be maintained by this system yet.");
-                return 0;
+                SetFirstErrorText(errorText, errorSize, IndexCannotMaintainDelete);
+                ok = 0;
             }
+        }
+        if (ok) ok = MaintainIndexes(database, table, rowId, stored, 0, errorText, errorSize);
+        FreeRowValues(stored, columns);
+        if (!ok) {
+            SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
+            return 0;
         }
     }
     uint8_t* page = GetPageForWrite(database, rowId >> 8);

@@ -3,7 +3,7 @@ execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE table RESULT_VARIAB
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p ${DLL} failed")
 endif()
-foreach(f QlrLangue QlrTraduit QlrInfo QlrLancer MajInfo MajCommande InterfaceLargeurTexte)
+foreach(f QlrLangue QlrTraduit QlrInfo QlrLancer MajInfo MajCommande InterfaceLargeurTexte QlrLuminosite QlrComptes QlrActualiser QlrManque QlrManquesEfface QlrReleve MajAvance MajDisque MajHistorique PareFeuInfo PareFeuRegle PareFeuCommande PareFeuJournal QlrWifiEtat QlrWifiCherche QlrWifiReseau QlrWifiConnecte QlrWifiDeconnecte QlrWifiRadioEssai QlrPilote QlrBtEtat QlrBtAppareil QlrBtCherche QlrBtConnecte QlrBtInternet QlrBtCoupe QlrBtQuestion QlrBtReponse QlrPorts QlrPortsCommande QlrImprimantes QlrImprimantesCommande QlrVolume QlrSon QlrSonEcoute QlrSonCommande QlrEcran QlrEcransMode)
   if(NOT table MATCHES "\\] ${f}\n")
     message(FATAL_ERROR "quilor.dll does not export ${f} under its plain name")
   endif()

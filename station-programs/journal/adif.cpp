@@ -75,11 +75,27 @@ int ChiffresExacts(const char *t, size_t n) {
   return 1;
 }
 
+// Other programs refuse a file holding a day the calendar does not have (30 February).
 int DateValide(const char *d) {
   if (!ChiffresExacts(d, 8)) return 0;
+  int annee = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
   int mois = (d[4] - '0') * 10 + (d[5] - '0');
   int jour = (d[6] - '0') * 10 + (d[7] - '0');
-  return mois >= 1 && mois <= 12 && jour >= 1 && jour <= 31;
+  if (mois < 1 || mois > 12 || jour < 1) return 0;
+  static const int Jours[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
+  return jour <= Jours[mois - 1] && (mois != 2 || jour <= 28 || bissextile);
+}
+
+// Band names of the ADIF standard beyond the log's own: kept as imported, never invented.
+const char *const BandesAdif[] = {"2190m", "630m", "560m", "8m", "5m", "1.25m", "33cm", "13cm", "9cm", "6cm",
+                                  "3cm", "1.25cm", "6mm", "4mm", "2.5mm", "2mm", "1mm", "submm"};
+
+int BandeConnue(const char *bande) {
+  if (IndiceBande(bande) >= 0) return 1;
+  for (const char *b : BandesAdif)
+    if (strcmp(b, bande) == 0) return 1;
+  return 0;
 }
 
 // Decimal after the ":" of a tag: blanks, a sign, digits; saturates far above any file size.
@@ -106,31 +122,51 @@ const char *ChercherSansCasse(const char *texte, const char *fin, const char *mo
 }
 
 // Ends a record: derives the band, normalises mode, time and frequency, then keeps or refuses it.
-void FinirEnregistrement(Journal *journal, ContactJournal *c, const char *sousMode, int avant, int doublons,
-                         int *ajoutes, int *ignores) {
-  if (c->bande[0] == 0 && c->frequence[0] != 0) {
-    int b = BandeDeKhz(strtod(c->frequence, nullptr) * 1000.0);
-    if (b >= 0) snprintf(c->bande, sizeof c->bande, "%s", BandesJournal[b].nom);
+// The frequency as it will be stored, and its band: both from the stored text, so that reading the
+// written file again derives the same band. Empties a frequency that does not read or is out of range.
+int NormaliserFrequence(ContactJournal *c) {
+  double mhz = 0;
+  char texte[FormatMhzTaille];
+  if (c->frequence[0] == 0 || !LireDecimal(c->frequence, &mhz) || !(mhz > 0 && mhz < 250000) ||
+      FormatMhz(texte, mhz) <= 0 || strlen(texte) >= sizeof c->frequence || !LireDecimal(texte, &mhz)) {
+    c->frequence[0] = 0;
+    return -1;
+  }
+  memcpy(c->frequence, texte, strlen(texte) + 1);
+  return BandeDeKhz(mhz * 1000.0);
+}
+
+struct Lecture {
+  int doublons;
+  int ajoutes, ignores, pleins;
+};
+
+// Ends a record: derives the band, normalises mode, time and frequency, then keeps or refuses it.
+void FinirEnregistrement(Journal *journal, ContactJournal *c, const char *sousMode, Lecture *l) {
+  int bandeFrequence = NormaliserFrequence(c);
+  if (!BandeConnue(c->bande)) {
+    c->bande[0] = 0;
+    if (bandeFrequence >= 0) snprintf(c->bande, sizeof c->bande, "%s", BandesJournal[bandeFrequence].nom);
   }
   if (EgalSansCasse(sousMode, "FT4")) snprintf(c->mode, sizeof c->mode, "FT4");
   if (strcmp(c->mode, "USB") == 0 || strcmp(c->mode, "LSB") == 0) snprintf(c->mode, sizeof c->mode, "SSB");
   if (strlen(c->heure) == 4) strcat(c->heure, "00");
-  if (c->frequence[0] != 0) {
-    double mhz = 0;
-    char texte[FormatMhzTaille];
-    if (LireDecimal(c->frequence, &mhz) && mhz > 0 && mhz < 250000 && FormatMhz(texte, mhz) > 0 &&
-        strlen(texte) < sizeof c->frequence)
-      memcpy(c->frequence, texte, strlen(texte) + 1);
-    else
-      c->frequence[0] = 0;
+  if (c->indicatif[0] == 0 || !DateValide(c->date) || !ChiffresExacts(c->heure, 6)) {
+    l->ignores++;
+    return;
   }
-  if (c->indicatif[0] == 0 || !DateValide(c->date) || !ChiffresExacts(c->heure, 6) ||
-      journal->nombre >= JournalCapacite || (doublons && DoublonImport(journal, avant, c))) {
-    (*ignores)++;
+  if (journal->nombre >= JournalCapacite) {
+    l->ignores++;
+    l->pleins++;
+    return;
+  }
+  // Checked against the log as it grows: a record repeated in one file is added once.
+  if (l->doublons && DoublonImport(journal, journal->nombre, c)) {
+    l->ignores++;
     return;
   }
   AjouterContact(journal, c);
-  (*ajoutes)++;
+  l->ajoutes++;
 }
 
 struct Adif {
@@ -173,8 +209,14 @@ int EcrireAdif(const Journal *journal, const HeureUtc *maintenant, const char *f
   return EcrireFichierSur(fichier, ProduireAdif, &a);
 }
 
-int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublons, int *ignores) {
+int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublons, int *ignores, int *pleins) {
   *ignores = 0;
+  if (pleins) *pleins = 0;
+  // Other loggers often begin their files with a UTF-8 byte-order mark.
+  if (longueur >= 3 && memcmp(texte, "\xEF\xBB\xBF", 3) == 0) {
+    texte += 3;
+    longueur -= 3;
+  }
   if (longueur <= 0) return 0;
   const char *fin = texte + longueur;
   const char *p = texte;
@@ -183,8 +225,7 @@ int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublo
     if (!eoh) return 0;
     p = eoh + 5;
   }
-  const int avant = journal->nombre;
-  int ajoutes = 0;
+  Lecture l = {doublons, 0, 0, 0};
   ContactJournal c;
   char sousMode[12];
   memset(&c, 0, sizeof c);
@@ -210,7 +251,7 @@ int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublo
     if (taille < 0 || taille > fin - valeur) break;
     p = valeur + taille;
     if (EgalSansCasse(nom, "EOR")) {
-      FinirEnregistrement(journal, &c, sousMode, avant, doublons, &ajoutes, ignores);
+      FinirEnregistrement(journal, &c, sousMode, &l);
       memset(&c, 0, sizeof c);
       sousMode[0] = 0;
       continue;
@@ -228,12 +269,15 @@ int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublo
       break;
     }
   }
-  if (ajoutes > 0) TrierJournal(journal);
-  return ajoutes;
+  if (l.ajoutes > 0) TrierJournal(journal);
+  *ignores = l.ignores;
+  if (pleins) *pleins = l.pleins;
+  return l.ajoutes;
 }
 
-int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores) {
+int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores, int *pleins) {
   *ignores = 0;
+  if (pleins) *pleins = 0;
   FILE *f = fopen(fichier, "rb");
   if (!f) return -1;
   long taille = -1;
@@ -250,7 +294,7 @@ int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores) 
   size_t lu = fread(texte, 1, (size_t)taille, f);
   fclose(f);
   texte[lu] = 0;
-  int ajoutes = LireAdifTexte(journal, texte, (long)lu, doublons, ignores);
+  int ajoutes = LireAdifTexte(journal, texte, (long)lu, doublons, ignores, pleins);
   free(texte);
   return ajoutes;
 }

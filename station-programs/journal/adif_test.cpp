@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -100,7 +102,6 @@ TEST(Adif, RoundTripKeepsEveryFieldAndWritesFt4AsMfskWithSubmode) {
 TEST(LireAdif, RecordChecksDropOrKeepAsTheRulesSay) {
   struct Cas { const char *champs; int ajoutes; const char *mode; const char *frequence; const char *bande; };
   const Cas cas[] = {
-    {"<CALL:4>F4AA <QSO_DATE:8>20240230 <TIME_ON:6>120000", 1, "", "", ""},   // 30 February passes
     {"<CALL:4>F4AA <QSO_DATE:8>20241301 <TIME_ON:6>120000", 0, "", "", ""},   // month 13
     {"<CALL:4>F4AA <QSO_DATE:8>20241200 <TIME_ON:6>120000", 0, "", "", ""},   // day 0
     {"<CALL:4>F4AA <QSO_DATE:8>20241232 <TIME_ON:6>120000", 0, "", "", ""},
@@ -115,9 +116,16 @@ TEST(LireAdif, RecordChecksDropOrKeepAsTheRulesSay) {
     {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <FREQ:6>249999", 1, "", "249999.000", ""},
     {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <FREQ:11>2400.123456", 1, "", "2400.123456", ""},
     {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <FREQ:4>7,10", 1, "", "7.100", "40m"},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <FREQ:5>3,700", 1, "", "3.700", "80m"},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <FREQ:9> +14.0740", 1, "", "14.074", "20m"},
     {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <FREQ:6>14.351", 1, "", "14.351", ""},
     {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <FREQ:5>14.35 <BAND:3>20M", 1, "", "14.350", "20m"},
-    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <BAND:3>11M <FREQ:5>27.12", 1, "", "27.120", "11m"},
+    // A band is taken only when it names one; else the frequency gives it.
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <BAND:3>11M <FREQ:5>27.12", 1, "", "27.120", ""},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <BAND:7>cw  <rs <FREQ:6>14.074", 1, "", "14.074", "20m"},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <BAND:7>cw  <rs", 1, "", "", ""},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <BAND:4>13CM <FREQ:8>2400.100 <MODE:5>psk31", 1, "PSK31",
+     "2400.100", "13cm"},
   };
   for (const Cas &c : cas) {
     JournalEssai e;
@@ -128,8 +136,41 @@ TEST(LireAdif, RecordChecksDropOrKeepAsTheRulesSay) {
       EXPECT_STREQ(e.j.contacts[0].mode, c.mode) << c.champs;
       EXPECT_STREQ(e.j.contacts[0].frequence, c.frequence) << c.champs;
       EXPECT_STREQ(e.j.contacts[0].bande, c.bande) << c.champs;
+      // Written and read again, the contact is the same one.
+      JournalEssai relu;
+      ASSERT_EQ(Lire(&relu.j, Texte(&e.j)), 1) << c.champs;
+      EXPECT_EQ(Texte(&relu.j), Texte(&e.j)) << c.champs;
     }
   }
+}
+
+// Dates other programs would refuse are refused; every day the calendar has is taken.
+TEST(LireAdif, DatesAreDaysOfTheCalendar) {
+  struct Cas { const char *date; int valide; };
+  const Cas cas[] = {
+    {"20241231", 1}, {"20241201", 1}, {"20240229", 1}, {"20000229", 1}, {"20240131", 1}, {"20240430", 1},
+    {"20240230", 0}, {"20250229", 0}, {"19000229", 0}, {"20240431", 0}, {"20240631", 0}, {"20241131", 0},
+  };
+  for (const Cas &c : cas) {
+    JournalEssai e;
+    int ignores = -1;
+    std::string texte = std::string("<CALL:4>F4AA <QSO_DATE:8>") + c.date + " <TIME_ON:6>120000 <EOR>";
+    EXPECT_EQ(Lire(&e.j, texte, 0, &ignores), c.valide) << c.date;
+    EXPECT_EQ(ignores, 1 - c.valide) << c.date;
+  }
+}
+
+// Files of other loggers often begin with a UTF-8 byte-order mark, with or without a header.
+TEST(LireAdif, AByteOrderMarkIsSkippedBeforeLookingForTheHeader) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string cas[] = {bom + Enregistrement, bom + "entete <EOH>\n" + Enregistrement};
+  for (const std::string &texte : cas) {
+    JournalEssai e;
+    EXPECT_EQ(Lire(&e.j, texte), 1) << texte;
+  }
+  JournalEssai e;
+  EXPECT_EQ(Lire(&e.j, bom + "en-tete sans fin\n" + Enregistrement), 0);
+  EXPECT_EQ(Lire(&e.j, bom), 0);
 }
 
 TEST(LireAdif, LongFieldsAreCutBeforeCleaningAndTheLastValueWins) {
@@ -156,6 +197,7 @@ TEST(LireAdif, HeaderlessFilesAndFilesWithoutEoh) {
 // Damaged and hostile texts: read up to the damage, never outside the text, nothing lost.
 TEST(LireAdif, DamagedTextsKeepTheCompleteRecordsAndTheLog) {
   const std::string bon = "<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <EOR>";
+  const std::string autre = "<CALL:4>F4AB <QSO_DATE:8>20240501 <TIME_ON:6>120000 <EOR>";
   struct Cas { std::string texte; int ajoutes; };
   std::string binaire = "<EOH>";
   for (int i = 0; i < 4096; i++) binaire += (char)((i * 37 + 11) & 0xFF);
@@ -165,8 +207,8 @@ TEST(LireAdif, DamagedTextsKeepTheCompleteRecordsAndTheLog) {
     {"<EOH>" + bon + "<CALL:2147483648>F4BB", 1},
     {"<EOH>" + bon + "<CALL:9>F4BB", 1},                          // length past the end
     {"<EOH>" + bon + "<CALL:4>F4BB <QSO_DATE:8>20240501", 1},     // no closing EOR: dropped
-    {"<EOH>" + bon + "<CALL:4 F4BB " + std::string(80, 'x') + bon, 2},  // a tag without ">" is skipped
-    {"<EOH>" + bon + "<" + std::string(200, 'A') + ":4>F4CC" + bon, 2},
+    {"<EOH>" + bon + "<CALL:4 F4BB " + std::string(80, 'x') + autre, 2},  // a tag without ">" is skipped
+    {"<EOH>" + bon + "<" + std::string(200, 'A') + ":4>F4CC" + autre, 2},
     {"<EOH>" + bon + "<CALL:4:S>F4DD <QSO_DATE:8:D>20240501 <TIME_ON:6>120000 <EOR>", 2},  // data type ignored
     {"<EOH>" + bon + "<CALL: +4>F4EE <QSO_DATE:8>20240501 <TIME_ON:6>120000 <eor>", 2},
     {"<EOH>" + bon + "<", 1},
@@ -192,27 +234,49 @@ TEST(LireAdif, DamagedTextsKeepTheCompleteRecordsAndTheLog) {
   }
 }
 
-TEST(LireAdif, AFullLogAddsNothingAndCountsEveryRecordIgnored) {
+TEST(LireAdif, AFullLogAddsNothingAndCountsEveryRecordIgnoredAsRefusedForSpace) {
   JournalEssai e;
   for (int i = 0; i < JournalCapacite; i++) {
     ContactJournal c = Contact("F4AAA");
     AjouterContact(&e.j, &c);
   }
-  int ignores = 0;
-  std::string deux = std::string(Enregistrement) + Enregistrement;
-  EXPECT_EQ(Lire(&e.j, deux, 1, &ignores), 0);
-  EXPECT_EQ(ignores, 2);
+  int ignores = 0, pleins = 0;
+  std::string texte = std::string(Enregistrement) + "<CALL:4>F4BB <QSO_DATE:8>20240501 <TIME_ON:6>130000 <EOR>" +
+                      "<CALL:4>F4CC <EOR>";  // incomplete: refused whatever the room
+  EXPECT_EQ(LireAdifTexte(&e.j, texte.data(), (long)texte.size(), 1, &ignores, &pleins), 0);
+  EXPECT_EQ(ignores, 3);
+  EXPECT_EQ(pleins, 2);
   EXPECT_EQ(e.j.nombre, JournalCapacite);
 }
 
-TEST(LireAdif, ImportTwiceAddsNothingTheSecondTimeButEqualRecordsInOneFileBoth) {
+TEST(LireAdif, TheContactLimitStopsAReadingPartWayAndCountsTheRest) {
+  JournalEssai e;
+  std::string texte;
+  for (int i = 0; i < JournalCapacite + 100; i++) {
+    char ligne[96];
+    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%06d <EOR>\n", i % 10000, i % 240000);
+    texte += ligne;
+  }
+  int ignores = 0, pleins = 0;
+  EXPECT_EQ(LireAdifTexte(&e.j, texte.data(), (long)texte.size(), 0, &ignores, &pleins), JournalCapacite);
+  EXPECT_EQ(ignores, 100);
+  EXPECT_EQ(pleins, 100);
+}
+
+TEST(LireAdif, ImportTwiceAddsNothingTheSecondTimeAndARecordRepeatedInOneFileOnce) {
   JournalEssai e;
   std::string deux = std::string(Enregistrement) + Enregistrement;
   int ignores = -1;
-  EXPECT_EQ(Lire(&e.j, deux, 1, &ignores), 2);
-  EXPECT_EQ(ignores, 0);
+  EXPECT_EQ(Lire(&e.j, deux, 1, &ignores), 1);
+  EXPECT_EQ(ignores, 1);
   EXPECT_EQ(Lire(&e.j, deux, 1, &ignores), 0);
   EXPECT_EQ(ignores, 2);
+  EXPECT_EQ(e.j.nombre, 1);
+  // Records of one file that differ only in their time are all added.
+  std::string autre = Enregistrement;
+  autre.replace(autre.find("<TIME_ON:4>1234"), 15, "<TIME_ON:4>1235");
+  EXPECT_EQ(Lire(&e.j, deux + autre + autre, 1, &ignores), 1);
+  EXPECT_EQ(ignores, 3);
   EXPECT_EQ(e.j.nombre, 2);
 }
 
@@ -288,6 +352,50 @@ TEST(EcrireAdif, AFailedWriteKeepsTheOldFileAndReportsFailure) {
     int total = 1 + 3 * 5 + 3;  // header, fields, ends of record
     EXPECT_EQ(EcrireAdifSur(&e.j, &Maintenant, &sortie), echec >= total ? 1 : 0) << echec;
   }
+}
+
+// Through the writer's seam: a flush or a close that fails (a full disk noticed late) keeps the
+// old file too; the same calls succeeding replace it.
+TEST(EcrireAdif, AFailedFlushOrCloseKeepsTheOldFileAndReportsFailure) {
+  struct Cas { const char *etape; OperationsFichier operations; int ok; };
+  const Cas cas[] = {
+    {"flush", {[](FILE *) { return 0; }, [](FILE *f) { return fclose(f) == 0 ? 1 : 0; }}, 0},
+    {"close", {[](FILE *f) { return fflush(f) == 0 ? 1 : 0; }, [](FILE *f) { fclose(f); return 0; }}, 0},
+    {"none", {[](FILE *f) { return fflush(f) == 0 ? 1 : 0; }, [](FILE *f) { return fclose(f) == 0 ? 1 : 0; }}, 1},
+  };
+  for (const Cas &c : cas) {
+    FichierEssai f("essai_vider.adi");
+    f.Ecrire("ancien journal");
+    auto produire = [](void *, const SortieTexte *s) { return s->ecrire(s->contexte, "nouveau\n", 8); };
+    EXPECT_EQ(EcrireFichierAvec(&c.operations, f.nom.c_str(), produire, nullptr), c.ok) << c.etape;
+    EXPECT_EQ(f.Lire(), c.ok ? "nouveau\r\n" : "ancien journal") << c.etape;
+    EXPECT_EQ(LireFichier(f.nom + ".tmp"), "") << c.etape;
+  }
+}
+
+// A temporary file left by an earlier failed save is replaced; a folder of that name fails the
+// save and leaves the old file.
+TEST(EcrireAdif, ALeftoverTemporaryFileDoesNotBlockTheSave) {
+  FichierEssai f("essai_reste.adi");
+  f.Ecrire("ancien");
+  ASSERT_TRUE(EcrireFichier(f.nom + ".tmp", "reste d'une panne"));
+  JournalEssai e;
+  ContactJournal c = Contact("F4ABC");
+  AjouterContact(&e.j, &c);
+  ASSERT_EQ(EcrireAdif(&e.j, &Maintenant, f.nom.c_str()), 1);
+  EXPECT_NE(f.Lire().find("<CALL:5>F4ABC "), std::string::npos);
+  EXPECT_EQ(LireFichier(f.nom + ".tmp"), "");
+
+  f.Ecrire("ancien");
+  std::string dossier = f.nom + ".tmp";
+#if defined(_WIN32)
+  ASSERT_EQ(mkdir(dossier.c_str()), 0);
+#else
+  ASSERT_EQ(mkdir(dossier.c_str(), 0755), 0);
+#endif
+  EXPECT_EQ(EcrireAdif(&e.j, &Maintenant, f.nom.c_str()), 0);
+  EXPECT_EQ(f.Lire(), "ancien");
+  rmdir(dossier.c_str());
 }
 
 TEST(EcrireAdif, AnUnwritableTargetReportsFailure) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <memory>
+
 #include <string>
 
 #include "essais.h"
@@ -93,14 +95,7 @@ class FenetreEssai : public ::testing::Test {
     EcrireIni("[Radio]\r\nIndicatif=f4qlr\r\nLocator=jn18DU\r\nPortCAT=COM98\r\nVitesseCAT=4800\r\n");
   }
   void TearDown() override {
-    if (h_) {
-      DestroyWindow(h_);
-      Pomper(50);
-    }
-    if (w_) {
-      ArreterJournal(w_);
-      free(w_);
-    }
+    Fermer();
     EXPECT_TRUE(EcrireFichier(ini_, iniAvant_)) << ini_;
     const char *fichiers[] = {"journal.adi", "journal.adi.tmp", "journal.cbr", "journal.cbr.tmp", "exemple.adi"};
     for (const char *f : fichiers) DeleteFileA(f);
@@ -122,6 +117,19 @@ class FenetreEssai : public ::testing::Test {
     SetForegroundWindow(h_);
     Pomper(100);
   }
+  // Closes the window and the log, as the end of the program does.
+  void Fermer() {
+    if (h_) DestroyWindow(h_);
+    Pomper(50);
+    h_ = nullptr;
+    if (w_) {
+      ArreterJournal(w_);
+      free(w_);
+    }
+    w_ = nullptr;
+  }
+  // Clears the status text so that a test sees that the next command set it.
+  void AfficherEtatJournalEssai(const char *texte) { snprintf(w_->etat, sizeof w_->etat, "%s", texte); }
   HWND Champ(int id) const { return GetDlgItem(h_, id); }
   void Taper(int id, const char *texte) { SendMessageA(Champ(id), WM_SETTEXT, 0, (LPARAM)texte); }
   void Entree(int id) {

@@ -1,4 +1,5 @@
 // Text files written whole through a temporary neighbour, so a full disk never costs the old file.
+#include "fichier_sur.h"
 #include "journal.h"
 
 #include <stdio.h>
@@ -6,13 +7,9 @@
 
 namespace {
 
-struct SortieFichier {
-  FILE *f;
-};
-
 // Text-mode line ends on every system: each "\n" is stored as CR LF.
 int EcrireDansFichier(void *contexte, const char *texte, int longueur) {
-  FILE *f = ((SortieFichier *)contexte)->f;
+  FILE *f = (FILE *)contexte;
   int debut = 0;
   for (int i = 0; i < longueur; i++) {
     if (texte[i] != '\n') continue;
@@ -25,19 +22,27 @@ int EcrireDansFichier(void *contexte, const char *texte, int longueur) {
   return 1;
 }
 
+struct Production {
+  int (*produire)(void *contexte, const SortieTexte *sortie);
+  void *contexte;
+};
+
+int Produire(void *contexte, FILE *f) {
+  Production *p = (Production *)contexte;
+  SortieTexte sortie = {f, EcrireDansFichier};
+  return p->produire(p->contexte, &sortie);
+}
+
 }  // namespace
+
+int EcrireFichierAvec(const OperationsFichier *operations, const char *fichier,
+                      int (*produire)(void *contexte, const SortieTexte *sortie), void *contexte) {
+  Production p = {produire, contexte};
+  return EcrireParTemporaireAvec(operations, fichier, Produire, &p);
+}
 
 int EcrireFichierSur(const char *fichier, int (*produire)(void *contexte, const SortieTexte *sortie),
                      void *contexte) {
-  char temporaire[512];
-  if (snprintf(temporaire, sizeof temporaire, "%s.tmp", fichier) >= (int)sizeof temporaire) return 0;
-  SortieFichier s = {fopen(temporaire, "wb")};
-  if (!s.f) return 0;
-  SortieTexte sortie = {&s, EcrireDansFichier};
-  int ok = produire(contexte, &sortie);
-  if (fflush(s.f) != 0 || ferror(s.f) || !SynchroniserFichier(s.f)) ok = 0;
-  if (fclose(s.f) != 0) ok = 0;
-  if (ok) ok = RemplacerFichier(temporaire, fichier);
-  if (!ok) remove(temporaire);
-  return ok;
+  Production p = {produire, contexte};
+  return EcrireParTemporaire(fichier, Produire, &p);
 }

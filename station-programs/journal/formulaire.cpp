@@ -27,6 +27,7 @@ int Chiffre(char c, char bas, char haut) { return c >= bas && c <= haut; }
 }  // namespace
 
 int RapportValide(const char *r, const char *mode) {
+  if (IndiceMode(mode) < 0) return 1;
   if (strcmp(mode, "FT8") == 0 || strcmp(mode, "FT4") == 0) {
     int negatif = r[0] == '-';
     const char *p = (r[0] == '+' || r[0] == '-') ? r + 1 : r;
@@ -75,7 +76,10 @@ int ValiderFormulaire(const ChampsFormulaire *f, ContactJournal *c, char *messag
   snprintf(c->indicatif, sizeof c->indicatif, "%s", t);
 
   Lire(t, f->frequence, 63);
-  if (t[0]) {
+  if (f->bandeGardee && (t[0] == 0 || (f->frequenceGardee && strcmp(t, f->frequenceGardee) == 0))) {
+    snprintf(c->frequence, sizeof c->frequence, "%s", t);
+    snprintf(c->bande, sizeof c->bande, "%s", f->bandeGardee);
+  } else if (t[0]) {
     double mhz = 0, khz = 0;
     if (!FrequenceSaisie(t, &mhz, &khz) || mhz <= 0)
       return Faute(message, champ, IdFrequence,
@@ -96,8 +100,12 @@ int ValiderFormulaire(const ChampsFormulaire *f, ContactJournal *c, char *messag
     snprintf(c->bande, sizeof c->bande, "%s", BandesJournal[f->bande].nom);
   }
 
-  if (f->mode < 0 || f->mode >= JournalModes) return Faute(message, champ, 0, "Choisissez le mode.");
-  snprintf(c->mode, sizeof c->mode, "%s", ModesJournal[f->mode].nom);
+  if (f->modeGardee) {
+    snprintf(c->mode, sizeof c->mode, "%s", f->modeGardee);
+  } else {
+    if (f->mode < 0 || f->mode >= JournalModes) return Faute(message, champ, 0, "Choisissez le mode.");
+    snprintf(c->mode, sizeof c->mode, "%s", ModesJournal[f->mode].nom);
+  }
 
   Lire(c->rstEnvoye, f->rstEnvoye, 7);
   Lire(c->rstRecu, f->rstRecu, 7);

@@ -10,10 +10,14 @@ enum {
   IdNom = 16, IdQth = 17, IdLocator = 18, IdCommentaire = 19, IdRecherche = 20, IdImport = 21
 };
 
-/* The texts as typed (at most 199 characters each) and the selected rows (-1: none). */
+/* The texts as typed (at most 199 characters each) and the selected rows (-1: none). When a
+   contact being changed has a band or mode that the lists do not offer, and the user left that
+   list alone, its own values stand in for the list's (null: the list's): its band, with its
+   frequency while the frequency field still holds it (or is empty), and its mode. */
 struct ChampsFormulaire {
   const char *indicatif, *frequence, *rstEnvoye, *rstRecu, *nom, *qth, *locator, *commentaire;
   int bande, mode;
+  const char *bandeGardee, *frequenceGardee, *modeGardee;
 };
 
 enum { MessageFormulaireMax = 400 };
@@ -23,7 +27,8 @@ enum { MessageFormulaireMax = 400 };
    first and holds what was read before the fault. */
 int ValiderFormulaire(const ChampsFormulaire *champs, ContactJournal *contact, char *message, int *champ);
 
-/* 1 when the report suits the mode (FT8 and FT4 in dB, CW and RTTY RST of 3 digits, others 2). */
+/* 1 when the report suits the mode (FT8 and FT4 in dB, CW and RTTY RST of 3 digits, others 2).
+   A mode the form does not offer takes no check. */
 int RapportValide(const char *rapport, const char *mode);
 
 /* A typed frequency: in kHz when 1000 or more, else MHz. 1 with both values, 0 when it does not read. */

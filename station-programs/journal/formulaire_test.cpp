@@ -10,10 +10,12 @@ struct Formulaire {
   std::string indicatif = "F4ABC", frequence = "", envoye = "-10", recu = "-10", nom = "", qth = "",
               locator = "", commentaire = "";
   int bande = 5, mode = 2;  // 20m, FT8
+  const char *bandeGardee = nullptr, *frequenceGardee = nullptr, *modeGardee = nullptr;
 
   int Valider(ContactJournal *c, std::string *message = nullptr, int *champ = nullptr) const {
     ChampsFormulaire f = {indicatif.c_str(), frequence.c_str(), envoye.c_str(), recu.c_str(), nom.c_str(),
-                          qth.c_str(), locator.c_str(), commentaire.c_str(), bande, mode};
+                          qth.c_str(), locator.c_str(), commentaire.c_str(), bande, mode,
+                          bandeGardee, frequenceGardee, modeGardee};
     char texte[MessageFormulaireMax];
     int id = -1;
     int r = ValiderFormulaire(&f, c, texte, &id);
@@ -127,8 +129,47 @@ TEST(Formulaire, ReportValidityPerMode) {
     {"RTTY", "111", 1}, {"RTTY", "5990", 0},
     {"SSB", "59", 1},  {"SSB", "50", 0},  {"SSB", "599", 0}, {"SSB", "11", 1},  {"SSB", "61", 0},
     {"FM", "55", 1},   {"AM", "09", 0},
+    {"PSK31", "", 1},  {"PSK31", "599", 1}, {"", "x", 1},  // modes the form does not offer
   };
   for (const Cas &k : cas) EXPECT_EQ(RapportValide(k.rapport, k.mode), k.ok) << k.mode << " " << k.rapport;
+}
+
+// A changed contact keeps a band and mode the lists do not offer; its mode then takes no report
+// check. A frequency typed anew is checked and gives the band as for a new contact.
+TEST(Formulaire, AContactsOwnBandAndModeStandInForTheLists) {
+  struct Cas { const char *frequence; const char *bande, *frequenceGardee, *mode; int ok;
+               const char *bandeLue, *frequenceLue, *modeLu; };
+  const Cas cas[] = {
+    {"2400.100", "13cm", "2400.100", "PSK31", 1, "13cm", "2400.100", "PSK31"},
+    {" 2400.100 ", "13cm", "2400.100", "PSK31", 1, "13cm", "2400.100", "PSK31"},
+    {"", "13cm", "2400.100", "PSK31", 1, "13cm", "", "PSK31"},
+    {"", "", "", "", 1, "", "", ""},
+    {"14.074", "13cm", "2400.100", nullptr, 1, "20m", "14.074", "FT8"},
+    {"2400.2", "13cm", "2400.100", nullptr, 0, "", "", ""},  // typed anew: in no band of the plan
+    {"", nullptr, nullptr, "PSK31", 1, "20m", "", "PSK31"},
+  };
+  for (const Cas &k : cas) {
+    Formulaire f;
+    f.frequence = k.frequence;
+    f.envoye = "599";
+    f.recu = "";
+    f.bandeGardee = k.bande;
+    f.frequenceGardee = k.frequenceGardee;
+    f.modeGardee = k.mode;
+    if (!k.mode) f.recu = f.envoye = "-10";
+    ContactJournal c;
+    ASSERT_EQ(f.Valider(&c), k.ok) << k.frequence;
+    if (!k.ok) continue;
+    EXPECT_STREQ(c.bande, k.bandeLue) << k.frequence;
+    EXPECT_STREQ(c.frequence, k.frequenceLue) << k.frequence;
+    EXPECT_STREQ(c.mode, k.modeLu) << k.frequence;
+  }
+  // The lists' own mode is still checked.
+  Formulaire f;
+  f.bandeGardee = "13cm";
+  f.envoye = "599";
+  ContactJournal c;
+  EXPECT_EQ(f.Valider(&c), 0);
 }
 
 TEST(Formulaire, ReceivedReportIsCheckedOnlyOnceTheSentOneIsRight) {

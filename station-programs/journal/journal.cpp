@@ -210,6 +210,8 @@ int DansDefilement(int x, int y) {
   return x >= BarreGauche && x <= BarreDroite && y >= BarreHaut && y <= BarreBas;
 }
 
+int DansListe(int x, int y) { return x >= ListeGauche && x <= ListeDroite && y >= ListeHaut && y <= ListeBas; }
+
 void DefilerClic(Journal *journal, int y) {
   int pas = (y >= PageHaut && y <= PageBas) ? JournalLignes - 1 : 1;
   journal->premiereLigne += y < BarreMilieu ? -pas : pas;
@@ -219,7 +221,7 @@ void DefilerClic(Journal *journal, int y) {
 }
 
 int ContactClique(const Journal *journal, int x, int y) {
-  if (x < ListeGauche || x > ListeDroite || y < ListeHaut || y > ListeBas) return -1;
+  if (!DansListe(x, y)) return -1;
   int p = journal->premiereLigne + (y - ListeHaut) / HauteurLigne;
   return p < journal->nombreVisibles ? journal->visibles[p] : -1;
 }

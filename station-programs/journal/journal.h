@@ -4,6 +4,7 @@
 #ifndef QUILOR_JOURNAL_H
 #define QUILOR_JOURNAL_H
 
+#include "fichier_sur.h"
 #include <stdint.h>
 #include <stdio.h>
 
@@ -85,7 +86,8 @@ int SelectionValide(const Journal *journal);
 
 /* The last contact with the same date, call, band and mode as this one, or -1. */
 int DoublonFormulaire(const Journal *journal, const ContactJournal *contact);
-/* 1 when one of the first `avant` contacts has the same call, date, time, band and mode. */
+/* 1 when one of the first `avant` contacts has the same call, date, time, band and mode (an import
+   passes the whole log as it grows). */
 int DoublonImport(const Journal *journal, int avant, const ContactJournal *contact);
 
 /* Contacts with exactly this call, and the index of the last of them (-1 for none). */
@@ -107,8 +109,9 @@ void ChoisirContactVue(Journal *journal, int indice);
 void DefilerClic(Journal *journal, int y);
 /* The contact of a click on the list at (x, y), or -1. */
 int ContactClique(const Journal *journal, int x, int y);
-/* 1 inside the scroll bar. */
+/* 1 inside the scroll bar; 1 inside the list's rows (shown or not). */
 int DansDefilement(int x, int y);
+int DansListe(int x, int y);
 /* Keys of the list: End, Home, Up, Down. The contact to select, or -1 when none. */
 enum ToucheListe { ToucheFin, ToucheDebut, ToucheHaut, ToucheBas };
 int ContactTouche(const Journal *journal, ToucheListe touche);
@@ -133,10 +136,11 @@ int EcrireAdifSur(const Journal *journal, const HeureUtc *maintenant, const Sort
    only once every write and the close succeeded: 1, else 0 with the old file untouched. */
 int EcrireAdif(const Journal *journal, const HeureUtc *maintenant, const char *fichier);
 /* Reads an ADIF text (binary, any bytes) into the log: the count added; *ignores counts the
-   records refused. */
-int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublons, int *ignores);
+   records refused, *pleins (when given) those of them refused because the log was full. */
+int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublons, int *ignores,
+                  int *pleins = nullptr);
 /* Reads an ADIF file: the count added, or -1 when it cannot be used (missing, over 8 MiB). */
-int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores);
+int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores, int *pleins = nullptr);
 
 /* The Cabrillo text of the log; 0 at the first failed write. */
 int EcrireCabrilloSur(const Journal *journal, const char *indicatif, const char *locator,
@@ -151,9 +155,8 @@ const char *ModeCabrillo(const char *mode);
    1 when everything was written, closed and put in place, else 0 and the old file stays. */
 int EcrireFichierSur(const char *fichier, int (*produire)(void *contexte, const SortieTexte *sortie),
                      void *contexte);
-/* Puts a written file's data on the disk (fichier_win.cpp, fichier_posix.cpp): 1 or 0. */
-int SynchroniserFichier(FILE *fichier);
-/* Replaces the file by the temporary one in one step: 1 or 0. */
-int RemplacerFichier(const char *temporaire, const char *fichier);
+/* The same through the given flush and close steps (fichier_sur.h), which a test can make fail. */
+int EcrireFichierAvec(const OperationsFichier *operations, const char *fichier,
+                      int (*produire)(void *contexte, const SortieTexte *sortie), void *contexte);
 
 #endif

@@ -9,6 +9,10 @@
 
 enum { EtatJournalMax = 160, DernierTexteMax = 20, LigneDateMax = 64 };
 
+/* Whether journal.adi may be replaced in this run: not when it exists and could not be read, nor
+   when it holds more contacts than the log takes. */
+enum VerrouJournal { JournalLibre, JournalIllisible, JournalTropGrand };
+
 struct FenetreJournal {
   Journal journal;
   char indicatif[14];           /* own call, read once at start */
@@ -18,6 +22,13 @@ struct FenetreJournal {
   char dernierIndicatif[DernierTexteMax];
   char derniereFrequence[DernierTexteMax];
   char port[CatLongueurPort];
+  VerrouJournal verrou;
+  /* The selected contact's band (with its frequency) and mode when the lists do not offer them,
+     kept by "Modifier" until the user changes that list. */
+  int garderBande, garderMode;
+  char bandeGardee[8];
+  char frequenceGardee[14];
+  char modeGardee[10];
   HWND fenetre;
   HWND ligneDate;
 };

@@ -20,6 +20,156 @@ std::string Aujourdhui() {
 
 using Fenetre = FenetreEssai;
 
+// Run as the second process of a test (QUILOR_TENIR names a file): holds the file open without
+// sharing until it is ended.
+const int TenuParUnAutre = [] {
+  char chemin[MAX_PATH];
+  if (!GetEnvironmentVariableA("QUILOR_TENIR", chemin, sizeof chemin)) return 0;
+  HANDLE f = CreateFileA(chemin, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE pret = OpenEventA(EVENT_MODIFY_STATE, FALSE, "journal-essai-tenu");
+  if (pret && f != INVALID_HANDLE_VALUE) SetEvent(pret);
+  Sleep(INFINITE);
+  return 1;
+}();
+
+// Another process holding a file open without sharing for the life of the object.
+class FichierTenu {
+ public:
+  explicit FichierTenu(const char *nom) {
+    char chemin[MAX_PATH], programme[MAX_PATH];
+    GetFullPathNameA(nom, sizeof chemin, chemin, nullptr);
+    GetModuleFileNameA(nullptr, programme, sizeof programme);
+    HANDLE pret = CreateEventA(nullptr, TRUE, FALSE, "journal-essai-tenu");
+    SetEnvironmentVariableA("QUILOR_TENIR", chemin);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    char ligne[MAX_PATH + 2];
+    snprintf(ligne, sizeof ligne, "\"%s\"", programme);
+    if (CreateProcessA(programme, ligne, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
+      tenu_ = WaitForSingleObject(pret, 20000) == WAIT_OBJECT_0;
+    SetEnvironmentVariableA("QUILOR_TENIR", nullptr);
+    CloseHandle(pret);
+  }
+  ~FichierTenu() {
+    if (!pi_.hProcess) return;
+    TerminateProcess(pi_.hProcess, 0);
+    WaitForSingleObject(pi_.hProcess, 10000);
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+  }
+  bool tenu_ = false;
+
+ private:
+  PROCESS_INFORMATION pi_ = {};
+};
+
+std::string JournalDe(int contacts) {
+  std::string texte = "<EOH>";
+  for (int i = 0; i < contacts; i++) {
+    char ligne[96];
+    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%06d <EOR>\r\n", i, i);
+    texte += ligne;
+  }
+  return texte;
+}
+
+const char *const BoiteIllisible =
+    "Le fichier journal.adi existe mais ne peut pas être lu (trop grand, illisible ou ouvert par un autre "
+    "programme).\n\nLe fichier est laissé tel quel. Ajouter, modifier, supprimer et importer sont refusés ; la "
+    "consultation, la recherche et l'export Cabrillo restent possibles.";
+const char *const EtatIllisible = "journal.adi illisible : laissé tel quel, journal en lecture seule.";
+
+// A journal.adi that exists but could not be read whole is never replaced in that run: one box
+// says why, and every change is refused on the status line.
+TEST_F(Fenetre, ALogThatCannotBeReadAtStartIsNeverOverwritten) {
+  std::string grand = JournalDe(3) + std::string(AdifTailleMax, ' ');
+  struct Cas { const char *nom; std::string texte; bool tenir; const char *boite; const char *etat; int nombre; };
+  const Cas cas[] = {
+    {"over 8 MiB", grand, false, BoiteIllisible, EtatIllisible, 0},
+    {"held by another program", DeuxContacts, true, BoiteIllisible, EtatIllisible, 0},
+    {"4100 contacts", JournalDe(4100), false,
+     "Le fichier journal.adi contient plus de 4000 contacts, plus que le journal n'en prend : seuls les 4000 "
+     "premiers sont affichés.\n\nLe fichier est laissé tel quel. Ajouter, modifier, supprimer et importer sont "
+     "refusés ; la consultation, la recherche et l'export Cabrillo restent possibles.",
+     "journal.adi a plus de 4000 contacts : laissé tel quel, lecture seule.", JournalCapacite},
+  };
+  for (const Cas &c : cas) {
+    SCOPED_TRACE(c.nom);
+    ASSERT_TRUE(EcrireFichier("journal.adi", c.texte));
+    ASSERT_TRUE(EcrireFichier("exemple.adi", DeuxContacts));
+    {
+      std::unique_ptr<FichierTenu> tenu(c.tenir ? new FichierTenu("journal.adi") : nullptr);
+      if (tenu) {
+        ASSERT_TRUE(tenu->tenu_);
+      }
+      {
+        Repondeur r(IDOK);
+        Demarrer();
+        EXPECT_EQ(r.Attendre(), c.boite);
+        EXPECT_EQ(r.Titre(), "Vezezar uz idavor");
+      }
+      EXPECT_EQ(w_->journal.nombre, c.nombre);
+      Taper(IdIndicatif, "DL1AB");
+      Pomper(400);
+      Entree(IdIndicatif);
+      EXPECT_STREQ(w_->etat, c.etat);
+      AfficherEtatJournalEssai("");
+      Cliquer(34);
+      EXPECT_STREQ(w_->etat, c.etat);
+      if (c.nombre > 0) {
+        SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 250));
+        ASSERT_EQ(w_->journal.selection, JournalCapacite - 1);
+        Taper(IdNom, "Paul");
+        AfficherEtatJournalEssai("");
+        Cliquer(30);
+        EXPECT_STREQ(w_->etat, c.etat);
+        AfficherEtatJournalEssai("");
+        Cliquer(31);
+        EXPECT_STREQ(w_->etat, c.etat);
+        Repondeur r(IDOK);
+        Cliquer(35);  // the export still works
+        EXPECT_EQ(r.Attendre(), "4000 contact(s) exporté(s) dans le fichier journal.cbr.");
+      }
+      EXPECT_EQ(w_->journal.nombre, c.nombre);
+      Fermer();
+    }
+    EXPECT_TRUE(Journal() == c.texte);
+  }
+}
+
+// A temporary file left by an earlier failed save does not block the next save; one that cannot
+// be removed is named in the box.
+TEST_F(Fenetre, ALeftoverTemporaryFileIsReplacedOrNamed) {
+  ASSERT_TRUE(EcrireFichier("journal.adi.tmp", "reste"));
+  SetFileAttributesA("journal.adi.tmp", FILE_ATTRIBUTE_READONLY);
+  Demarrer();
+  Taper(IdIndicatif, "F4ABC");
+  Pomper(400);
+  {
+    Repondeur r(IDOK);
+    Entree(IdIndicatif);
+    EXPECT_EQ(r.Attendre(), "");
+  }
+  EXPECT_STREQ(w_->etat, "F4ABC ajouté (20m, FT8).");
+  EXPECT_NE(Journal().find("<CALL:5>F4ABC "), std::string::npos);
+  EXPECT_EQ(GetFileAttributesA("journal.adi.tmp"), INVALID_FILE_ATTRIBUTES);
+
+  std::string avant = Journal();
+  ASSERT_TRUE(CreateDirectoryA("journal.adi.tmp", nullptr));
+  Taper(IdIndicatif, "DL1AB");
+  Pomper(400);
+  {
+    Repondeur r(IDOK);
+    Entree(IdIndicatif);
+    EXPECT_EQ(r.Attendre(), "Impossible d'écrire journal.adi.tmp, le fichier temporaire de journal.adi.\n"
+                            "Supprimez-le ou fermez le programme qui le tient ouvert, puis recommencez.");
+  }
+  EXPECT_STREQ(w_->etat, "Erreur d'écriture.");
+  EXPECT_EQ(w_->journal.nombre, 2);
+  EXPECT_EQ(Journal(), avant);
+  RemoveDirectoryA("journal.adi.tmp");
+}
+
 TEST_F(Fenetre, EnterInTheCallFieldAddsTheContactWithTheStationAndWritesTheLog) {
   Demarrer();
   EXPECT_EQ(GetFocus(), Champ(IdIndicatif));
@@ -96,6 +246,60 @@ TEST_F(Fenetre, EnterInTheSearchFieldAddsNothingAndInTheImportFieldImports) {
     EXPECT_EQ(GetFocus(), Champ(IdImport)) << c.nom;
   }
   EXPECT_EQ(w_->journal.nombre, 2);
+}
+
+// What an import says matches what it did to the log.
+TEST_F(Fenetre, AnImportTellsWhatItAddedAndWhy) {
+  const std::string un = "<CALL:5>F4ABC <QSO_DATE:8>20240501 <TIME_ON:6>100000 <FREQ:5>3,700 <MODE:2>CW <EOR>\r\n";
+  struct Cas { const char *nom; std::string fichier; int ajoutes, ignores; const char *trouve; };
+  const Cas cas[] = {
+    {"byte-order mark, no header", "\xEF\xBB\xBF" + un, 1, 0, "<BAND:3>80m <FREQ:5>3.700 <MODE:2>CW <EOR>"},
+    {"one record three times", un + un + un, 1, 2, "<CALL:5>F4ABC "},
+    {"a band that is no band", "<CALL:4>G4XY <QSO_DATE:8>20240502 <TIME_ON:4>0930 <BAND:7>cw  <rs <FREQ:6>14.074 "
+                               "<EOR>", 1, 0, "<CALL:4>G4XY <QSO_DATE:8>20240502 <TIME_ON:6>093000 <BAND:3>20m "},
+    {"impossible dates", "<CALL:4>G4XY <QSO_DATE:8>20250229 <TIME_ON:4>0930 <EOR><CALL:4>G4XY <QSO_DATE:8>20240431 "
+                         "<TIME_ON:4>0930 <EOR><CALL:4>G4XY <QSO_DATE:8>20240229 <TIME_ON:4>0930 <EOR>", 1, 2,
+     "<QSO_DATE:8>20240229 "},
+  };
+  for (const Cas &c : cas) {
+    SCOPED_TRACE(c.nom);
+    DeleteFileA("journal.adi");
+    ASSERT_TRUE(EcrireFichier("exemple.adi", c.fichier));
+    Demarrer();
+    char attendu[400];
+    snprintf(attendu, sizeof attendu, "Import de exemple.adi terminé.\n\n%d contact(s) ajouté(s)\n%d ignoré(s) "
+             "(incomplets ou déjà présents)", c.ajoutes, c.ignores);
+    {
+      Repondeur r(IDOK);
+      Cliquer(34);
+      EXPECT_EQ(r.Attendre(), attendu);
+    }
+    snprintf(attendu, sizeof attendu, "Import de exemple.adi : %d contact(s) ajouté(s), %d ignoré(s).", c.ajoutes,
+             c.ignores);
+    EXPECT_STREQ(w_->etat, attendu);
+    EXPECT_EQ(w_->journal.nombre, c.ajoutes);
+    EXPECT_NE(Journal().find(c.trouve), std::string::npos) << Journal();
+    Fermer();
+  }
+
+  // A full log says so, not that the rest were incomplete.
+  std::string plein = "<EOH>";
+  for (int i = 0; i < JournalCapacite - 1; i++) {
+    char ligne[96];
+    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%06d <EOR>\r\n", i, i);
+    plein += ligne;
+  }
+  ASSERT_TRUE(EcrireFichier("journal.adi", plein));
+  ASSERT_TRUE(EcrireFichier("exemple.adi", DeuxContacts));
+  Demarrer();
+  {
+    Repondeur r(IDOK);
+    Cliquer(34);
+    EXPECT_EQ(r.Attendre(), "Import de exemple.adi terminé.\n\n1 contact(s) ajouté(s)\n1 ignoré(s)\n\nLe journal est "
+                            "plein (4000 contacts). Exportez-le puis supprimez d'anciens contacts.");
+  }
+  EXPECT_STREQ(w_->etat, "Journal plein (4000 contacts) : import de exemple.adi arrêté, 1 contact(s) ajouté(s).");
+  EXPECT_EQ(w_->journal.nombre, JournalCapacite);
 }
 
 TEST_F(Fenetre, ADuplicateOfTodayAsksAndNoKeepsTheLog) {
@@ -230,6 +434,60 @@ TEST_F(Fenetre, AClickSelectsAContactToChangeAndDeleteRemovesIt) {
   Repondeur r(IDOK);
   Cliquer(30);
   EXPECT_EQ(r.Attendre(), "Cliquez d'abord sur le contact à modifier dans la liste.");
+}
+
+// An imported contact whose band and mode the lists do not offer keeps them through a change of
+// another field; changing the band list gives the new band.
+TEST_F(Fenetre, ChangingAnImportedContactKeepsTheBandAndModeTheListsDoNotOffer) {
+  ASSERT_TRUE(EcrireFichier("journal.adi", "<CALL:5>G4XYZ <QSO_DATE:8>20240501 <TIME_ON:6>100000 <BAND:4>13cm "
+                                           "<FREQ:8>2400.100 <MODE:5>PSK31 <RST_SENT:3>599 <RST_RCVD:3>579 <EOR>\r\n"));
+  Demarrer();
+  SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 250));
+  ASSERT_EQ(w_->journal.selection, 0);
+  EXPECT_EQ(Liste(IdBande), 5);  // the lists stay as they were
+  EXPECT_EQ(Liste(IdMode), 2);
+  Taper(IdNom, "Peter");
+  Pomper(400);
+  Cliquer(30);
+  EXPECT_STREQ(w_->etat, "G4XYZ modifié.");
+  EXPECT_NE(Journal().find("<CALL:5>G4XYZ <QSO_DATE:8>20240501 <TIME_ON:6>100000 <BAND:4>13cm <FREQ:8>2400.100 "
+                           "<MODE:5>PSK31 <RST_SENT:3>599 <RST_RCVD:3>579 <NAME:5>Peter <EOR>"),
+            std::string::npos)
+      << Journal();
+
+  ChoisirListe(IdBande, 3);  // 40m: the frequency of 13cm is dropped
+  EXPECT_EQ(Texte(IdFrequence), "");
+  Cliquer(30);
+  EXPECT_NE(Journal().find("<TIME_ON:6>100000 <BAND:3>40m <MODE:5>PSK31 <RST_SENT:3>599 <RST_RCVD:3>579 "
+                           "<NAME:5>Peter <EOR>"),
+            std::string::npos)
+      << Journal();
+}
+
+// A click in the list (or its scroll bar) takes the focus from the fields, so the list's keys act.
+TEST_F(Fenetre, AfterAClickInTheListItsKeysMoveAndDelete) {
+  ASSERT_TRUE(EcrireFichier("journal.adi", JournalDe(3)));
+  Demarrer();
+  ASSERT_EQ(GetFocus(), Champ(IdIndicatif));
+  SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 250));  // row 0: the newest
+  ASSERT_EQ(w_->journal.selection, 2);
+  EXPECT_EQ(GetFocus(), h_);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(w_->journal.selection, 1);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(w_->journal.selection, 0);
+  EXPECT_EQ(Texte(IdIndicatif), "F40000");
+  {
+    Repondeur r(IDYES);
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(r.Attendre(), "Supprimer le contact avec F40000 du 01.05.2024 à 00:00 UTC ?");
+  }
+  EXPECT_EQ(w_->journal.nombre, 2);
+  EXPECT_EQ(Journal().find("F40000"), std::string::npos);
+
+  SetFocus(Champ(IdNom));
+  SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(920, 300));  // the scroll bar
+  EXPECT_EQ(GetFocus(), h_);
 }
 
 TEST_F(Fenetre, TheCabrilloExportWritesTheFileAndTellsTheCount) {

@@ -26,6 +26,9 @@ const int ModeDefaut = 2;    // FT8
 const COLORREF CouleurEtat = RGB(0, 103, 192);
 const int DelaiPosteMs = 200;
 const int ReponsePoste = 32;
+const UINT MessageVerrou = WM_APP + 1;   // tells, once the window shows, why the log stays read-only
+const char *const FichierJournal = "journal.adi";
+const char *const FichierTemporaire = "journal.adi.tmp";
 
 WNDPROC saisieOrigine = nullptr;
 
@@ -89,12 +92,43 @@ void LigneDateHeure(FenetreJournal *w) {
   DefinirTexte(w->ligneDate, texte);
 }
 
+const char *TexteVerrou(VerrouJournal verrou) {
+  return verrou == JournalTropGrand ? "journal.adi a plus de 4000 contacts : laissé tel quel, lecture seule."
+                                    : "journal.adi illisible : laissé tel quel, journal en lecture seule.";
+}
+
+// 1 when the log may change; else the reason on the status line, and journal.adi stays untouched.
+int JournalModifiable(FenetreJournal *w) {
+  if (w->verrou == JournalLibre) return 1;
+  AfficherEtatJournal(w, Traduire(TexteVerrou(w->verrou)));
+  return 0;
+}
+
+void AnnoncerVerrou(const FenetreJournal *w) {
+  const char *texte =
+      w->verrou == JournalTropGrand
+          ? "Le fichier journal.adi contient plus de 4000 contacts, plus que le journal n'en prend : seuls les "
+            "4000 premiers sont affichés.\n\nLe fichier est laissé tel quel. Ajouter, modifier, supprimer et "
+            "importer sont refusés ; la consultation, la recherche et l'export Cabrillo restent possibles."
+          : "Le fichier journal.adi existe mais ne peut pas être lu (trop grand, illisible ou ouvert par un autre "
+            "programme).\n\nLe fichier est laissé tel quel. Ajouter, modifier, supprimer et importer sont "
+            "refusés ; la consultation, la recherche et l'export Cabrillo restent possibles.";
+  Boite(w, texte, MB_OK | MB_ICONWARNING);
+}
+
 void EnregistrerJournal(FenetreJournal *w, const char *etat) {
   FiltrerContacts(&w->journal);
   HeureUtc m = Maintenant();
   const char *affiche = etat;
-  if (!EcrireAdif(&w->journal, &m, "journal.adi")) {
-    MessageBoxA(w->fenetre, Traduire("Impossible d'écrire journal.adi."), Traduire(Titre), MB_OK | MB_ICONERROR);
+  if (w->verrou != JournalLibre) {
+    affiche = Traduire(TexteVerrou(w->verrou));
+  } else if (!EcrireAdif(&w->journal, &m, FichierJournal)) {
+    // A temporary file that is still there could be neither removed nor written: name it.
+    const char *texte = GetFileAttributesA(FichierTemporaire) != INVALID_FILE_ATTRIBUTES
+                            ? "Impossible d'écrire journal.adi.tmp, le fichier temporaire de journal.adi.\n"
+                              "Supprimez-le ou fermez le programme qui le tient ouvert, puis recommencez."
+                            : "Impossible d'écrire journal.adi.";
+    MessageBoxA(w->fenetre, Traduire(texte), Traduire(Titre), MB_OK | MB_ICONERROR);
     affiche = Traduire("Erreur d'écriture.");
   }
   AfficherEtatJournal(w, affiche);
@@ -102,12 +136,18 @@ void EnregistrerJournal(FenetreJournal *w, const char *etat) {
   Repeindre(w);
 }
 
-int LireFormulaire(FenetreJournal *w, ContactJournal *c) {
+// garder: a change of the selected contact, which keeps its band and mode the lists do not offer.
+int LireFormulaire(FenetreJournal *w, ContactJournal *c, int garder = 0) {
   char textes[8][200];
   const int ids[8] = {IdIndicatif, IdFrequence, IdRstEnvoye, IdRstRecu, IdNom, IdQth, IdLocator, IdCommentaire};
   for (int i = 0; i < 8; i++) GetWindowTextA(Champ(w, ids[i]), textes[i], sizeof textes[i]);
   ChampsFormulaire f = {textes[0], textes[1], textes[2], textes[3], textes[4], textes[5], textes[6], textes[7],
-                        Selection(w, IdBande), Selection(w, IdMode)};
+                        Selection(w, IdBande), Selection(w, IdMode), nullptr, nullptr, nullptr};
+  if (garder && w->garderBande) {
+    f.bandeGardee = w->bandeGardee;
+    f.frequenceGardee = w->frequenceGardee;
+  }
+  if (garder && w->garderMode) f.modeGardee = w->modeGardee;
   char message[MessageFormulaireMax];
   int focus = 0;
   if (ValiderFormulaire(&f, c, message, &focus)) return 1;
@@ -125,6 +165,7 @@ void ViderFormulaire(FenetreJournal *w) {
 }
 
 void Ajouter(FenetreJournal *w) {
+  if (!JournalModifiable(w)) return;
   ContactJournal c;
   if (!LireFormulaire(w, &c)) return;
   if (w->journal.nombre >= JournalCapacite) {
@@ -160,12 +201,13 @@ void Ajouter(FenetreJournal *w) {
 }
 
 void Modifier(FenetreJournal *w) {
+  if (!JournalModifiable(w)) return;
   if (!SelectionValide(&w->journal)) {
     Avertir(w, "Cliquez d'abord sur le contact à modifier dans la liste.");
     return;
   }
   ContactJournal c;
-  if (!LireFormulaire(w, &c)) return;
+  if (!LireFormulaire(w, &c, 1)) return;
   RemplacerContact(&w->journal, w->journal.selection, &c);
   char etat[EtatJournalMax];
   snprintf(etat, sizeof etat, Traduire("%s modifié."), c.indicatif);
@@ -173,6 +215,7 @@ void Modifier(FenetreJournal *w) {
 }
 
 void SupprimerContact(FenetreJournal *w) {
+  if (!JournalModifiable(w)) return;
   if (!SelectionValide(&w->journal)) {
     Avertir(w, "Cliquez d'abord sur le contact à supprimer dans la liste.");
     return;
@@ -278,6 +321,7 @@ void LirePoste(FenetreJournal *w) {
 }
 
 void ImporterAdif(FenetreJournal *w) {
+  if (!JournalModifiable(w)) return;
   char nom[200];
   LireChamp(w, IdImport, nom, 47);
   if (nom[0] == 0) {
@@ -289,8 +333,8 @@ void ImporterAdif(FenetreJournal *w) {
     Avertir(w, "journal.adi est le journal lui-même : choisissez un autre fichier.", IdImport);
     return;
   }
-  int ignores = 0;
-  int ajoutes = LireAdif(&w->journal, nom, 1, &ignores);
+  int ignores = 0, pleins = 0;
+  int ajoutes = LireAdif(&w->journal, nom, 1, &ignores, &pleins);
   char texte[400];
   if (ajoutes < 0) {
     snprintf(texte, sizeof texte, Traduire("Fichier introuvable ou illisible : %s"), nom);
@@ -299,12 +343,23 @@ void ImporterAdif(FenetreJournal *w) {
   }
   w->journal.selection = -1;
   w->journal.premiereLigne = 0;
-  snprintf(texte, sizeof texte, Traduire("Import de %s : %d contact(s) ajouté(s), %d ignoré(s)."), nom, ajoutes,
-           ignores);
+  // When the contact limit stopped the import, the rest are not "incomplete or present already".
+  if (pleins > 0)
+    snprintf(texte, sizeof texte, Traduire("Journal plein (4000 contacts) : import de %s arrêté, %d contact(s) ajouté(s)."),
+             nom, ajoutes);
+  else
+    snprintf(texte, sizeof texte, Traduire("Import de %s : %d contact(s) ajouté(s), %d ignoré(s)."), nom, ajoutes,
+             ignores);
   EnregistrerJournal(w, texte);
-  snprintf(texte, sizeof texte,
-           Traduire("Import de %s terminé.\n\n%d contact(s) ajouté(s)\n%d ignoré(s) (incomplets ou déjà présents)"),
-           nom, ajoutes, ignores);
+  if (pleins > 0)
+    snprintf(texte, sizeof texte,
+             Traduire("Import de %s terminé.\n\n%d contact(s) ajouté(s)\n%d ignoré(s)\n\n"
+                      "Le journal est plein (4000 contacts). Exportez-le puis supprimez d'anciens contacts."),
+             nom, ajoutes, ignores);
+  else
+    snprintf(texte, sizeof texte,
+             Traduire("Import de %s terminé.\n\n%d contact(s) ajouté(s)\n%d ignoré(s) (incomplets ou déjà présents)"),
+             nom, ajoutes, ignores);
   Boite(w, texte, MB_OK | MB_ICONINFORMATION);
 }
 
@@ -338,6 +393,11 @@ void ChoisirContact(FenetreJournal *w, int indice) {
   int mode = IndiceMode(c->mode), bande = IndiceBande(c->bande);
   if (mode >= 0) Choisir(w, IdMode, mode);
   if (bande >= 0) Choisir(w, IdBande, bande);
+  w->garderMode = mode < 0;
+  w->garderBande = bande < 0;
+  snprintf(w->modeGardee, sizeof w->modeGardee, "%s", c->mode);
+  snprintf(w->bandeGardee, sizeof w->bandeGardee, "%s", c->bande);
+  snprintf(w->frequenceGardee, sizeof w->frequenceGardee, "%s", c->frequence);
   snprintf(w->derniereFrequence, sizeof w->derniereFrequence, "%s", c->frequence);
   snprintf(w->dernierIndicatif, sizeof w->dernierIndicatif, "%s", c->indicatif);
   AfficherEtatJournal(w, Traduire("Contact choisi : corrigez les champs puis « Modifier »."));
@@ -409,15 +469,19 @@ void SurCreation(FenetreJournal *w) {
   LigneDateHeure(w);
   SetTimer(h, MinuterieSaisie, DelaiMinuterie, nullptr);
   SetFocus(Champ(w, IdIndicatif));
+  if (w->verrou != JournalLibre) PostMessageA(h, MessageVerrou, 0, 0);
 }
 
 void SurCommande(FenetreJournal *w, int id, int notification, HWND source) {
   if (id == IdBande || id == IdMode) {
     if (notification != CBN_SELCHANGE) return;
-    if (id == IdBande)
+    if (id == IdBande) {
+      w->garderBande = 0;
       BandeChangee(w);
-    else
+    } else {
+      w->garderMode = 0;
       ModeChange(w);
+    }
     return;
   }
   if (notification != BN_CLICKED) return;
@@ -485,6 +549,8 @@ void SurTouche(FenetreJournal *w, WPARAM touche) {
 }
 
 void SurClic(FenetreJournal *w, int x, int y) {
+  // The list's keys act only when no field has the focus.
+  if (DansDefilement(x, y) || DansListe(x, y)) SetFocus(w->fenetre);
   if (DansDefilement(x, y)) {
     DefilerClic(&w->journal, y);
     Repeindre(w);
@@ -511,6 +577,7 @@ LRESULT CALLBACK JournalProc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN: SurTouche(w, wp); return 0;
     case WM_LBUTTONDOWN: SurClic(w, (short)LOWORD(lp), (short)HIWORD(lp)); return 0;
     case WM_PAINT: SurPeinture(w); return 0;
+    case MessageVerrou: AnnoncerVerrou(w); return 0;
     case WM_DESTROY:
       KillTimer(h, MinuterieSaisie);
       FermerPortCat();
@@ -518,6 +585,16 @@ LRESULT CALLBACK JournalProc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
       return 0;
     default: return DefWindowProcA(h, message, wp, lp);
   }
+}
+
+// A file (not a folder) of that name, or one whose attributes cannot even be read.
+int FichierPresent(const char *nom) {
+  DWORD attributs = GetFileAttributesA(nom);
+  if (attributs == INVALID_FILE_ATTRIBUTES) {
+    DWORD erreur = GetLastError();
+    return erreur != ERROR_FILE_NOT_FOUND && erreur != ERROR_PATH_NOT_FOUND;
+  }
+  return (attributs & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 HMENU Menus() {
@@ -544,8 +621,12 @@ int DemarrerJournal(FenetreJournal *w) {
     if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
   NettoyerAscii(w->locator);
   if (!LocatorValide(w->locator)) w->locator[0] = 0;
-  int ignores = 0;
-  LireAdif(&w->journal, "journal.adi", 0, &ignores);
+  int ignores = 0, pleins = 0;
+  int lus = LireAdif(&w->journal, FichierJournal, 0, &ignores, &pleins);
+  if (lus < 0 && FichierPresent(FichierJournal))
+    w->verrou = JournalIllisible;
+  else if (pleins > 0)
+    w->verrou = JournalTropGrand;
   FiltrerContacts(&w->journal);
   snprintf(w->etat, sizeof w->etat, "%s",
            "Tapez quelques lettres pour filtrer la liste. Entrée dans un champ = Ajouter.");

@@ -107,6 +107,17 @@ int RemplirBande(MoteurMorse *m, uint32_t slot) {
   return ecrits;
 }
 
+// The key is up while the engine is idle: the slots it passes over read so when the tape is
+// painted again, instead of what the ring held from an older emission.
+static void EffacerBande(BandeMorse *b, uint32_t slot) {
+  int ecart = Ecart(slot, b->dernierSlot);
+  if (ecart >= BandeSlots) {
+    memset(b->bande, 0, sizeof b->bande);
+    return;
+  }
+  for (int i = 1; i <= ecart; i++) b->bande[(b->dernierSlot + (uint32_t)i) % BandeSlots] = 0;
+}
+
 static void RafraichirSon(MoteurMorse *m) {
   if (!m->appareil || !m->joue) return;
   if (m->synthese.element >= m->liste.nombre) {
@@ -130,6 +141,7 @@ int TickMoteur(MoteurMorse *m, uint32_t maintenant) {
   int etaitEnCours = m->enCours;
   if (!m->enCours && Ecart(maintenant, m->animerJusque) >= 0) {
     RafraichirSon(m);
+    EffacerBande(b, slot);
     b->dernierSlot = slot;
     m->animerJusque = maintenant;  // stays within reach of the 32-bit comparison
     return 0;

@@ -239,6 +239,24 @@ TEST(Bande, IdleEngineFreezesTheTapeAfterNineSeconds) {
   EXPECT_EQ(b.m.bande.dernierSlot, 1999u);
 }
 
+// Once idle, a repaint (after "Vérifier", say) shows the key up over the whole tape, never marks
+// of an emission that ended long before.
+TEST(Bande, AnIdleTapePaintedLaterShowsNoOldMarks) {
+  static uint32_t pixels[BandeLargeur * BandeHauteur];
+  for (uint32_t pause = 9300; pause <= 16000; pause += 770) {
+    Banc b(false, 0);
+    ConstruireElements(&b.m.liste, "TTTTTTTTTTTTTTTTTTTT", 20, 20);
+    DemarrerSon(&b.m, 0);
+    for (uint32_t t = 0; t <= 3000; t += 10) b.Tick(t);
+    ArreterEmission(&b.m, 3000);
+    for (uint32_t t = 3000; t <= 3000 + pause; t += 10) b.Tick(t);
+    PeindreBande(&b.m.bande, 0, pixels);
+    int allumes = 0;
+    for (int x = 72; x < BandeLargeur; x++) allumes += pixels[20 * BandeLargeur + x] == 0xFFC233u ? 1 : 0;
+    EXPECT_EQ(allumes, 0) << pause;
+  }
+}
+
 TEST(Bande, PictureHasLampRingAndSecondMarks) {
   static BandeMorse b;
   memset(&b, 0, sizeof b);

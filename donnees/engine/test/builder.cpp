@@ -237,6 +237,7 @@ std::vector<uint8_t> JetFileBuilder::DefinitionBytes(BuilderTable& t) {
     Put32(&b[0x3B], t.freeMap);
     for (uint32_t k = 0; k < r; k++) {
         std::vector<uint8_t> e(12, 0);
+        Put32(&e[4], t.indexes[k].entryCount);
         b.insert(b.end(), e.begin(), e.end());
     }
     for (const BuilderColumn& c : t.columns) {

@@ -32,6 +32,7 @@ struct BuilderIndex {
     uint32_t firstIndexPage = 0;
     uint32_t usageMap = 0;
     int32_t realIndexNumber = -1;  // -1: its own real index (same position)
+    uint32_t entryCount = 0;       // the real index's count in the definition
 };
 
 struct BuilderLongValueMap {

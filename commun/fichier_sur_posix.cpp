@@ -1,6 +1,7 @@
-// Putting a file on the disk and replacing it in one step, on the Linux builds.
-#include "journal.h"
+// Putting a file on the disk, replacing it in one step and removing it, on the Linux builds.
+#include "fichier_sur.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -9,3 +10,5 @@ int SynchroniserFichier(FILE *fichier) { return fsync(fileno(fichier)) == 0; }
 int RemplacerFichier(const char *temporaire, const char *fichier) {
   return rename(temporaire, fichier) == 0;
 }
+
+int EffacerFichier(const char *chemin) { return unlink(chemin) == 0 || errno == ENOENT; }

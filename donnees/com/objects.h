@@ -1,0 +1,108 @@
+// The provider's object records and the operations one kind calls on another.
+#pragma once
+#include "connection_points.h"
+#include "provider.h"
+
+struct OpenDatabaseEntry;
+
+struct Error {
+    ObjectHeader header;
+    int32_t number;
+    int32_t nativeError;
+    BSTR source;
+    BSTR description;
+    BSTR sqlState;
+};
+
+struct Errors {
+    ObjectHeader header;
+    int32_t count;
+    Error** items;
+};
+
+struct Property {
+    ObjectHeader header;
+    BSTR name;
+    VARIANT value;
+    int32_t type;
+    int32_t attributes;
+};
+
+struct Properties {
+    ObjectHeader header;
+    int32_t count;
+    Property** items;
+    const char* ownerKindName;
+};
+
+enum { ConnectionDataSourceChars = 400 };
+
+struct Connection {
+    ObjectHeader header;
+    ConnectionPointContainer container;
+    ConnectionPoint* connectionPoint;
+    BSTR connectionString;
+    BSTR provider;
+    BSTR defaultDatabase;
+    int32_t commandTimeout;
+    int32_t connectionTimeout;
+    int32_t cursorLocation;
+    int32_t mode;
+    int32_t isolationLevel;
+    int32_t attributes;
+    int32_t state;
+    int32_t transactionDepth;
+    int32_t writtenInTransaction;
+    Properties* properties;
+    Errors* errors;
+    // The Data Source value as given (a path over 259 characters is refused at Open).
+    char16_t dataSource[ConnectionDataSourceChars];
+    OpenDatabaseEntry* openDatabase;
+};
+
+// Errors and Error.
+Errors* NewErrors();
+void EmptyErrors(Errors* errors);
+Error* LastError(Errors* errors);
+void DestroyErrors(ObjectHeader* object);
+void DestroyError(ObjectHeader* object);
+
+// Properties and Property.
+Properties* NewProperties(const char* ownerKindName);
+void SetProperty(Properties* properties, const char16_t* name, uint32_t nameLength, const VARIANT* value);
+void SetIntProperty(Properties* properties, const char* name, int32_t value, int boolean);
+void SetTextProperty(Properties* properties, const char* name, const char16_t* text);
+void DestroyProperties(ObjectHeader* object);
+void DestroyProperty(ObjectHeader* object);
+
+// Connection.
+Connection* NewConnection();
+HRESULT OpenConnection(Connection* connection, BSTR text, BSTR userId, BSTR password, LONG options);
+void DestroyConnection(ObjectHeader* object);
+// Marks a write made through the connection inside a transaction.
+void NoteConnectionWrite(Connection* connection);
+
+// Kinds built elsewhere.
+ObjectHeader* NewCommand();
+ObjectHeader* NewRecordset();
+ObjectHeader* NewParameter();
+ObjectHeader* NewCatalog();
+JroJetEngine* NewJetEngine();
+void DestroyCommand(ObjectHeader* object);
+void DestroyParameters(ObjectHeader* object);
+void DestroyParameter(ObjectHeader* object);
+void DestroyRecordset(ObjectHeader* object);
+void DestroyCatalog(ObjectHeader* object);
+
+// VARIANT readers (variants_win.cpp).
+const VARIANT* FollowVariant(const VARIANT* value);
+int32_t VariantIndexOrName(const VARIANT* value, const char16_t** name, uint32_t* nameLength);
+int VariantIsMissing(const VARIANT* value);
+Connection* VariantToOwnConnection(const VARIANT* value);
+
+// Slot tables a handed-back object is checked against before its fields are read.
+extern const AdoConnectionSlots ConnectionPlainSlots, ConnectionTracedSlots;
+extern const AdoCommandSlots CommandPlainSlots, CommandTracedSlots;
+extern const AdoParameterSlots ParameterPlainSlots, ParameterTracedSlots;
+// 1 when the object's slot table is one of this library's two tables of the kind.
+int IsOwnObject(const void* object, const void* plain, const void* traced);

@@ -1,0 +1,167 @@
+// Views over a small result: sort keys, moves, BOF/EOF, positions and bookmarks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "recordset_view.h"
+#include "typed_value.h"
+
+namespace {
+
+// Two columns: Id (Long, nullable) and Name (Text).
+ResultSet* MakeResult(const std::vector<int>& ids, const std::vector<std::u16string>& names) {
+    ResultSet* result = static_cast<ResultSet*>(calloc(1, sizeof(ResultSet)));
+    result->columnCount = 2;
+    result->columns = static_cast<ResultColumn*>(calloc(2, sizeof(ResultColumn)));
+    result->columns[0].name = DuplicateWide(u"Id", 2);
+    result->columns[0].valueKind = ValueLong;
+    result->columns[0].baseColumnType = 4;
+    result->columns[1].name = DuplicateWide(u"Full Name", 9);
+    result->columns[1].valueKind = ValueText;
+    result->columns[1].baseColumnType = 10;
+    result->columns[1].size = 255;
+    result->rowCount = uint32_t(ids.size());
+    result->rowCapacity = int32_t(ids.size());
+    result->rows = static_cast<ResultRow*>(calloc(ids.size() + 1, sizeof(ResultRow)));
+    for (size_t r = 0; r < ids.size(); r++) {
+        result->rows[r].values = static_cast<TypedValue*>(calloc(2, sizeof(TypedValue)));
+        if (ids[r] >= 0) {
+            result->rows[r].values[0].kind = ValueLong;
+            result->rows[r].values[0].integer = ids[r];
+        }
+        MakeTextValue(&result->rows[r].values[1], names[r].c_str(), uint32_t(names[r].size()));
+    }
+    return result;
+}
+
+std::vector<int> Order(const RecordsetView& view, const ResultSet* result) {
+    std::vector<int> ids;
+    for (int32_t p = 0; p < view.count; p++) {
+        const TypedValue& v = result->rows[view.rows[p]].values[0];
+        ids.push_back(v.kind == ValueNull ? -1 : v.integer);
+    }
+    return ids;
+}
+
+TEST(RecordsetViewSort, KeysSortWithNullsFirstAscendingAndStableTies) {
+    ResultSet* result = MakeResult({3, -1, 1, 2, 1}, {u"c", u"n", u"b", u"a", u"a"});
+    struct Case {
+        std::u16string sort;
+        std::vector<int> ids;
+    } cases[] = {
+        {u"Id", {-1, 1, 1, 2, 3}},
+        {u"id DESC", {3, 2, 1, 1, -1}},
+        {u"Id desc, [Full Name]", {3, 2, 1, 1, -1}},
+        {u"[Full Name] ASC, Id", {1, 2, 1, 3, -1}},
+        {u"Unknown, Id", {-1, 1, 1, 2, 3}},
+        {u"Unknown", {3, -1, 1, 2, 1}},
+        {u"[] Id", {3, -1, 1, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SortKey keys[MaxSortKeys];
+        int n = ParseSortText(c.sort.c_str(), uint32_t(c.sort.size()), result, keys);
+        RecordsetView view = {};
+        ASSERT_TRUE(RebuildView(&view, result, nullptr, nullptr, keys, n));
+        EXPECT_EQ(c.ids, Order(view, result));
+        // Bookmarks name result rows whatever the order.
+        EXPECT_EQ(view.rowToView[0], BookmarkPosition(&view, 1.0));
+        FreeView(&view);
+    }
+    FreeResultSet(result);
+}
+
+TEST(RecordsetViewMoves, BofEofAndPositionsOnEmptyOneAndThreeRows) {
+    for (size_t rows : {size_t(0), size_t(1), size_t(3)}) {
+        std::vector<int> ids;
+        std::vector<std::u16string> names;
+        for (size_t r = 0; r < rows; r++) ids.push_back(int(r)), names.push_back(u"x");
+        ResultSet* result = MakeResult(ids, names);
+        RecordsetView view = {};
+        ASSERT_TRUE(RebuildView(&view, result, nullptr, nullptr, nullptr, 0));
+        int32_t n = int32_t(rows);
+        EXPECT_EQ(n == 0, ViewBof(&view, 0)) << rows;
+        EXPECT_EQ(n == 0, ViewEof(&view, 0));
+        EXPECT_EQ(n == 0 ? -3 : 1, ViewAbsolutePosition(&view, 0));
+        for (int32_t step = 1; step < n; step++) EXPECT_EQ(0, ViewMoveNext(&view));
+        if (n) {
+            EXPECT_EQ(0, ViewMoveNext(&view));
+            EXPECT_TRUE(ViewEof(&view, 0));
+            EXPECT_EQ(-3, ViewAbsolutePosition(&view, 0));
+        }
+        EXPECT_EQ(1, ViewMoveNext(&view));
+        ViewMoveFirst(&view);
+        if (n) {
+            EXPECT_EQ(0, ViewMovePrevious(&view));
+            EXPECT_TRUE(ViewBof(&view, 0));
+            EXPECT_EQ(-2, ViewAbsolutePosition(&view, 0));
+        }
+        EXPECT_EQ(1, ViewMovePrevious(&view));
+        EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, 0, 5));
+        if (n) EXPECT_EQ(n, view.position);
+        EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, n - 1, -10));
+        if (n) EXPECT_EQ(-1, view.position);
+        // Counts at the integer limits cannot wrap.
+        ViewMoveFirst(&view);
+        EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, 0, INT64_MAX));
+        ViewMoveLast(&view);
+        EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, view.position, INT64_MIN + 1));
+        FreeView(&view);
+        FreeResultSet(result);
+    }
+}
+
+TEST(RecordsetViewMoves, DeleteThenMoveNextLandsOnTheFollowingRow) {
+    ResultSet* result = MakeResult({1, 2, 3}, {u"a", u"b", u"c"});
+    RecordsetView view = {};
+    ASSERT_TRUE(RebuildView(&view, result, nullptr, nullptr, nullptr, 0));
+    SetViewPosition(&view, 1);
+    result->rows[1].deleted = 1;
+    view.currentDeleted = 1;
+    ASSERT_TRUE(RebuildView(&view, result, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ((std::vector<int>{1, 3}), Order(view, result));
+    FreeView(&view);
+    FreeResultSet(result);
+}
+
+TEST(RecordsetViewBookmarks, OutOfRangeAndNanBookmarksAreRefused) {
+    ResultSet* result = MakeResult({1, 2}, {u"a", u"b"});
+    RecordsetView view = {};
+    ASSERT_TRUE(RebuildView(&view, result, nullptr, nullptr, nullptr, 0));
+    for (double bad : {0.0, 0.99, 3.0, -1.0, std::nan(""), 1e300}) EXPECT_EQ(-1, BookmarkPosition(&view, bad));
+    EXPECT_EQ(0, BookmarkPosition(&view, 1.5));
+    EXPECT_EQ(1, BookmarkPosition(&view, 2.0));
+    double bookmark = 0;
+    ASSERT_TRUE(ViewBookmark(&view, &bookmark));
+    EXPECT_EQ(1.0, bookmark);
+    FreeView(&view);
+    FreeResultSet(result);
+}
+
+TEST(FieldTypes, AdoTypesAndSizesFollowTheColumn) {
+    struct Case {
+        uint8_t jet, value;
+        uint32_t size;
+        int32_t ado;
+        int64_t defined;
+        uint8_t precision;
+    } cases[] = {
+        {4, 4, 0, 3, 4, 10},     {10, 10, 255, 202, 255, 255}, {12, 10, 0, 203, 536870910, 255},
+        {8, 8, 0, 7, 8, 255},    {5, 5, 0, 6, 8, 19},          {15, 11, 0, 72, 16, 255},
+        {0, 7, 0, 5, 8, 15},     {0, 0, 9, 202, 9, 255},       {1, 1, 0, 11, 2, 255},
+    };
+    for (const Case& c : cases) {
+        ResultColumn column = {};
+        column.baseColumnType = c.jet;
+        column.valueKind = c.value;
+        column.size = c.size;
+        EXPECT_EQ(c.ado, FieldAdoType(&column));
+        EXPECT_EQ(c.defined, FieldDefinedSize(&column));
+        EXPECT_EQ(c.precision, FieldPrecision(&column));
+    }
+}
+
+}  // namespace
