@@ -160,9 +160,9 @@ void Dimensionner(void)
         SetWindowPos(Etat.fenetre, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
 }
 
-DWORD WINAPI ThreadReception(LPVOID)
+DWORD WINAPI ThreadReception(LPVOID parametre)
 {
-    BoucleReception();
+    BoucleReception((uint32_t)(uintptr_t)parametre);
     return 0;
 }
 
@@ -207,7 +207,8 @@ void SeRelierDepuisFormulaire(void)
         const uint8_t demande[2] = {14, 1};
         EnvoyerMessage(demande, 2);
     }
-    Etat.receveur = CreateThread(nullptr, 0, ThreadReception, nullptr, 0, nullptr);
+    uint32_t generation = NouvelleGenerationReception();
+    Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
     SetTimer(Etat.fenetre, 1, 300, nullptr);
     SetFocus(Etat.fenetre);
 }
@@ -307,6 +308,7 @@ void FermerLiaison(const WCHAR* raison)
     // No microphone, file or image sender runs yet: their steps have nothing to stop. The file
     // queue is detached under its lock before it is freed, so a late sender finds it empty.
     uint32_t nonEnvoyes = DetacherFileEnvoi();
+    GenerationReception.store(0);
     DireAdieuEtFermer();
     if (Etat.receveur) {
         WaitForSingleObject(Etat.receveur, 2000);

@@ -40,6 +40,8 @@ TamponsLiaison* TamponsNouveaux(uint32_t largeur, uint32_t hauteur)
         free(t);
         return nullptr;
     }
+    t->largeur = largeur;
+    t->hauteur = hauteur;
     t->references.store(1);
     return t;
 }

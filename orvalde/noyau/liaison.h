@@ -32,7 +32,8 @@ enum {
 // receiver that outlived its wait.
 struct TamponsLiaison {
     std::atomic<int> references;
-    uint32_t* image;          // largeur x hauteur pixels 0x00RRGGBB
+    uint32_t largeur, hauteur;  // the image's own size, whatever a later link sets
+    uint32_t* image;            // largeur x hauteur pixels 0x00RRGGBB
     uint8_t* textePresse;     // pending received clipboard text
     size_t longueurTextePresse;
 };

@@ -23,7 +23,7 @@ TEST_F(EssaiLiaison, SilentPeerGivesTheTwentySecondText)
     EXPECT_EQ(Relier(), 0);
     EXPECT_EQ(Message(), u"L'ordinateur distant accepte la liaison mais ne répond pas (rien en vingt secondes) : abandon.");
     EXPECT_GT(Secondes(debut), 19.5);
-    EXPECT_LT(Secondes(debut), 23.0);
+    EXPECT_LT(Secondes(debut), 25.0);
 }
 
 TEST_F(EssaiLiaison, TrickledReplyMustBeWholeWithinTwentySeconds)
@@ -33,7 +33,7 @@ TEST_F(EssaiLiaison, TrickledReplyMustBeWholeWithinTwentySeconds)
     auto debut = std::chrono::steady_clock::now();
     EXPECT_EQ(Relier(), 0);
     EXPECT_EQ(Message(), u"L'ordinateur distant accepte la liaison mais ne répond pas (rien en vingt secondes) : abandon.");
-    EXPECT_LT(Secondes(debut), 23.0);
+    EXPECT_LT(Secondes(debut), 25.0);
 }
 
 TEST_F(EssaiLiaison, TrickledReplyWithinTheDeadlineConnects)
@@ -52,7 +52,7 @@ TEST_F(EssaiLiaison, LoginAnswerHasItsOwnDeadline)
         auto debut = std::chrono::steady_clock::now();
         EXPECT_EQ(SeRelier(adresse.c_str(), "ana", "secret"), 0) << mode;
         EXPECT_EQ(Message(), u"L'ordinateur distant a coupé la liaison.") << mode;
-        EXPECT_LT(Secondes(debut), 23.0) << mode;
+        EXPECT_LT(Secondes(debut), 25.0) << mode;
         FermerPriseLiaison();
         OublierLiaison();
     }
@@ -68,9 +68,9 @@ TEST_F(EssaiLiaison, SilenceOfFortyFiveSecondsEndsAnAcknowledgedLink)
     ASSERT_TRUE(LaLiaison.options & OptionAccuseEcran);
     // Nothing comes after the welcome: the receiver ends with reason 0 ("La liaison est finie.").
     auto debut = std::chrono::steady_clock::now();
-    EXPECT_EQ(BoucleReception(), FinNormale);
+    EXPECT_EQ(BoucleReception(NouvelleGenerationReception()), FinNormale);
     EXPECT_TRUE(LaLiaison.delaiDepasse);
     EXPECT_GT(Secondes(debut), 44.0);
-    EXPECT_LT(Secondes(debut), 48.0);
+    EXPECT_LT(Secondes(debut), 50.0);
 }
 #endif

@@ -8,8 +8,18 @@
 namespace {
 
 RectangleEcran rectangleSale = {0, 0, 0, 0};
+uint32_t derniereGeneration;
 
 }  // namespace
+
+std::atomic<uint32_t> GenerationReception{0};
+
+uint32_t NouvelleGenerationReception(void)
+{
+    if (++derniereGeneration == 0) derniereGeneration = 1;
+    GenerationReception.store(derniereGeneration);
+    return derniereGeneration;
+}
 
 const char16_t* TexteFinLiaison(uintptr_t raison)
 {
@@ -53,7 +63,7 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
     switch (message[0]) {
     case 3: {
         RectangleEcran r;
-        if (!tampons || !DecoderEcran(message, n, tampons->image, LaLiaison.largeur, LaLiaison.hauteur, &r))
+        if (!tampons || !DecoderEcran(message, n, tampons->image, tampons->largeur, tampons->hauteur, &r))
             return FinImageFausse;
         if (options & OptionAccuseEcran) {
             const uint8_t recu = 7;
@@ -98,12 +108,12 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
     }
 }
 
-int BoucleReception(void)
+int BoucleReception(uint32_t generation)
 {
     TamponsLiaison* tampons = TamponsPrendre(LaLiaison.tampons);
     LaLiaison.dernierRecu.store(Tick());
     int raison = FinNormale;
-    for (;;) {
+    while (GenerationReception.load() == generation) {
         uint8_t* message;
         size_t n = RecevoirMessage(&message);
         if (!n) break;
@@ -116,7 +126,7 @@ int BoucleReception(void)
             break;
         }
     }
-    if (Appels.Poster) Appels.Poster(AppFinLiaison, (uintptr_t)raison, 0);
+    if (Appels.Poster && GenerationReception.load() == generation) Appels.Poster(AppFinLiaison, (uintptr_t)raison, 0);
     // The last holder frees the frame buffer: teardown may already have let go.
     TamponsRendre(tampons);
     return raison;

@@ -2,6 +2,7 @@
 // the window, and the loop the receiver thread runs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,8 +31,14 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons);
 void AgrandirRectangleSale(const RectangleEcran& r);
 RectangleEcran PrendreRectangleSale(void);
 
-// Runs until the link ends, then posts AppFinLiaison with the reason and returns it.
-int BoucleReception(void);
+// The receiver runs while the current generation equals its own; teardown sets it to 0, so a
+// receiver that outlived its wait never reads a later link's socket nor ends that link.
+extern std::atomic<uint32_t> GenerationReception;
+uint32_t NouvelleGenerationReception(void);  // never 0
+
+// Runs until the link ends, then posts AppFinLiaison with the reason (unless its generation was
+// retired meanwhile) and returns it.
+int BoucleReception(uint32_t generation);
 
 // Posts a copy of a non-empty text as AppEtat; the window frees it.
 void AfficherEtat(const char16_t* texte);

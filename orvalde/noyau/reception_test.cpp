@@ -107,6 +107,15 @@ TEST_F(EssaiReception, DirtyRectangleIsTheUnion)
     EXPECT_GE(r.gauche, r.droite) << "taken means emptied";
 }
 
+TEST_F(EssaiReception, RetiredGenerationNeitherReadsNorPosts)
+{
+    uint32_t ancienne = NouvelleGenerationReception();
+    GenerationReception.store(0);
+    EXPECT_EQ(BoucleReception(ancienne), FinNormale);
+    EXPECT_EQ(finsPostees.load(), 0);
+    EXPECT_NE(NouvelleGenerationReception(), 0u);
+}
+
 TEST_F(EssaiReception, EndReasonTexts)
 {
     EXPECT_EQ(std::u16string(TexteFinLiaison(0)), u"La liaison est finie.");
@@ -126,7 +135,7 @@ TEST_F(EssaiReception, PeerUpdatesInAllEncodingsGiveItsPicture)
                   "ecran:0,ecran:1,ecran:2,ecran:3,ecran:4:50,ecran:4:101,ecran:4:200,ecran:4:1,fin"});
     ASSERT_EQ(Relier(), 1);
     ASSERT_TRUE(LaLiaison.options & OptionAccuseEcran);
-    EXPECT_EQ(BoucleReception(), FinNormale);
+    EXPECT_EQ(BoucleReception(NouvelleGenerationReception()), FinNormale);
     EXPECT_EQ(finsPostees.load(), 1);
     EXPECT_EQ(ecransPostes.load(), 8) << "one post per update";
     uint32_t w = 0, h = 0;
@@ -153,7 +162,7 @@ TEST_F(EssaiReception, EachDctQualityDecodesExactly)
         std::string adresse = "127.0.0.1:" + std::to_string(p.port);
         EcrireReglage("Empreintes", adresse.c_str(), p.empreinte.c_str());
         ASSERT_EQ(SeRelier(adresse.c_str(), "ana", "x"), 1);
-        EXPECT_EQ(BoucleReception(), FinNormale) << qualite;
+        EXPECT_EQ(BoucleReception(NouvelleGenerationReception()), FinNormale) << qualite;
         uint32_t w = 0, h = 0;
         std::vector<uint32_t> attendu = LirePpm(image, &w, &h);
         std::vector<uint32_t> vu(LaLiaison.tampons->image, LaLiaison.tampons->image + 77 * 65);
@@ -170,12 +179,13 @@ TEST_F(EssaiReception, TeardownDuringAnUpdateNeverFreesUnderTheReceiver)
     // the receiver, the last holder, frees them as it leaves (ASan watches).
     DemarrerPair({"--ecran", "1024x768", "--actions", "ecran:0,ecran:0,ecran:0"});
     ASSERT_EQ(Relier(), 1);
-    std::thread receveur([] { BoucleReception(); });
+    uint32_t generation = NouvelleGenerationReception();
+    std::thread receveur([generation] { BoucleReception(generation); });
     ASSERT_TRUE(pair.AttendreLigne("RECU 7", 60000));
     FermerPriseLiaison();
     OublierLiaison();
     receveur.join();
-    EXPECT_EQ(finsPostees.load(), 1);
+    EXPECT_EQ(finsPostees.load(), 1) << "the generation still ran: its end is posted";
     uint8_t adieu = 5;
     EXPECT_EQ(EnvoyerMessage(&adieu, 1), 0) << "after teardown nothing is sent";
 }
