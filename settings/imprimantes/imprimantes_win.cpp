@@ -23,7 +23,11 @@ F Fonction(const char *nom) {
 
 HDC CreerDc(const char *nom) { return CreateDCA(nullptr, nom, nullptr, nullptr); }
 int DebutDocument(HDC dc, const DOCINFOA *d) { return StartDocA(dc, d); }
-const DocumentGdi DocumentSysteme = {CreerDc, DebutDocument, StartPage, EndPage, EndDoc, AbortDoc};
+int DebutPage(HDC dc) { return StartPage(dc); }
+int FinPage(HDC dc) { return EndPage(dc); }
+int FinDocument(HDC dc) { return EndDoc(dc); }
+int Abandon(HDC dc) { return AbortDoc(dc); }
+const DocumentGdi DocumentSysteme = {CreerDc, DebutDocument, DebutPage, FinPage, FinDocument, Abandon};
 DocumentGdi document = DocumentSysteme;
 
 HFONT Police(int hauteur, int graisse) {
