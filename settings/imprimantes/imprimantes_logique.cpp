@@ -258,14 +258,43 @@ void LireFamilleImprimante(const char *ligne, char *famille, char *description, 
   if (support) JoindreChamps(support, champs, annee + 1, dernier - annee >= 2 ? dernier - 1 : dernier);
 }
 
+namespace {
+
+bool AlphanumeriqueAscii(const char *mot) {
+  for (const char *p = mot; *p; p++)
+    if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))) return false;
+  return *mot != 0;
+}
+
+// ContientMot for a word of ASCII letters and digits: a window of ASCII bytes compares byte by
+// byte without regard to case, which is what the locale's comparison answers there; the locale is
+// asked only for the windows that hold other bytes, where accents and expansions count.
+int ContientMotSimple(const char *texte, int longueur, const char *mot, ComparerFn comparer) {
+  int n = static_cast<int>(strlen(mot));
+  if (n > longueur) return 0;
+  int haut = 0;  // the next byte at or past p that is not ASCII
+  for (int p = 0; p + n <= longueur; p++) {
+    if (haut < p) haut = p;
+    while (haut < longueur && static_cast<unsigned char>(texte[haut]) < 0x80) haut++;
+    if (haut >= p + n ? ComparerAscii(texte + p, mot, n) : comparer(texte + p, mot, n)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::vector<size_t> ChercherFamilles(const char *texte, size_t longueur, const char *mot, ComparerFn comparer) {
+  bool motSimple = AlphanumeriqueAscii(mot);
   std::vector<size_t> debuts;
   size_t p = 0;
   while (p < longueur) {
     const void *lf = memchr(texte + p, '\n', longueur - p);
     size_t fin = lf ? static_cast<size_t>(static_cast<const char *>(lf) - texte) : longueur;
     size_t n = fin - p;
-    if (n >= 5 && texte[p] != '#' && ContientMot(texte + p, static_cast<int>(n), mot, comparer)) debuts.push_back(p);
+    if (n >= 5 && texte[p] != '#' &&
+        (motSimple ? ContientMotSimple(texte + p, static_cast<int>(n), mot, comparer)
+                   : ContientMot(texte + p, static_cast<int>(n), mot, comparer)))
+      debuts.push_back(p);
     p = fin + 1;
   }
   return debuts;

@@ -142,6 +142,20 @@ TEST(Ajout, TheManualViewSendsTheCommandAndThreePollsFollowTheSearch) {
   DestroyWindow(f);
 }
 
+TEST(ChercherFamilles, TheAsciiPathAnswersAsTheLocaleDoesOnEveryLine) {
+  const char *lignes[] = {"HP LaserJet 1020",      "hp laserjet",         "Laser\x01Jet",        "LASER-JET",
+                          "Læserjet",              "Lasérjet ; é",        "xx laserjet\x7f",     "laserje",
+                          "Caesar ; Cæsar",        "LaserJet\tPro",      "LA SERJET",            "12345 ; 2010"};
+  for (const char *mot : {"laserjet", "LaserJet", "caesar", "ae", "2010", "é", "laser-jet"}) {
+    for (const char *l : lignes) {
+      size_t n = strlen(l);
+      bool lent = ContientMot(l, static_cast<int>(n), mot, ComparerLocale) != 0;
+      bool rapide = !ChercherFamilles(l, n, mot, ComparerLocale).empty();
+      EXPECT_EQ(rapide, lent && n >= 5) << mot << " / " << l;
+    }
+  }
+}
+
 TEST(Ajout, TheCatalogueIsSearchedUnderTheLocaleAndChoosesTheKind) {
   EXPECT_TRUE(ComparerLocale("LASERJET", "laserjet", 8));
   EXPECT_FALSE(ComparerLocale("laserjex", "laserjet", 8));
