@@ -270,6 +270,7 @@ void PeindreReseau(HDC dc, const RECT &client) {
     COLORREF marque = !r.ajoutable ? RGB(196, 43, 28) : r.nomInstalle[0] ? RGB(110, 110, 110) : RGB(16, 124, 16);
     if (i == e.trouvee) Remplir(dc, z.left, y, z.right, y + 56, RGB(221, 235, 250));
     else if (k > 0) Remplir(dc, z.left + 8, y, z.right - 8, y + 1, RGB(236, 240, 245));
+    IconeImprimante(dc, z.left + 8, y + 8, 0);
     TexteRect(dc, e.noms, RGB(20, 20, 20), r.nom, RECT{z.left + 44, y + 3, z.right - 150, y + 21}, Ligne);
     TexteRect(dc, e.petite, RGB(110, 110, 110), r.adresse, RECT{z.right - 146, y + 5, z.right - 10, y + 21},
               DT_RIGHT | DT_SINGLELINE);

@@ -57,6 +57,8 @@ int ImprimerPageEssai(const char *nom, char *erreur);
 void DessinerPageEssai(HDC dc, int PW, int PH, int dpi, const char *nom, const char *description,
                        const SYSTEMTIME &heure);
 int ConsoleImprimantes(const char *ligne);
+// The 28 x 27 printer glyph, its body blue for the default printer.
+void IconeImprimante(HDC dc, int x, int y, int defaut);
 // The add window.
 void OuvrirAjout(void);
 void ChercherCatalogue(void);

@@ -208,6 +208,67 @@ DWORD Console(const char *arguments, std::string *sortie) {
   return code;
 }
 
+// An image as a BMP file in the temporary folder, to be looked at.
+void EcrireBmp(const Toile &t, const char *nom) {
+  BITMAPFILEHEADER fh = {};
+  BITMAPINFOHEADER ih = {};
+  ih.biSize = sizeof ih;
+  ih.biWidth = t.largeur;
+  ih.biHeight = -t.hauteur;
+  ih.biPlanes = 1;
+  ih.biBitCount = 32;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  ih.biSizeImage = static_cast<DWORD>(4 * t.largeur * t.hauteur);
+  fh.bfSize = fh.bfOffBits + ih.biSizeImage;
+  std::string image(reinterpret_cast<char *>(&fh), sizeof fh);
+  image.append(reinterpret_cast<char *>(&ih), sizeof ih);
+  for (int y = 0; y < t.hauteur; y++)
+    for (int x = 0; x < t.largeur; x++) {
+      uint32_t p = t.Pixel(x, y);
+      image.append(reinterpret_cast<char *>(&p), 4);
+    }
+  EcrireFichier(Temporaire(nom), image);
+}
+
+// A shown window's image, taken from the screen.
+void Capturer(HWND f, const char *nom) {
+  RECT r;
+  GetWindowRect(f, &r);
+  Toile t(r.right - r.left, r.bottom - r.top);
+  HDC ecran = GetDC(nullptr);
+  BitBlt(t.dc, 0, 0, t.largeur, t.hauteur, ecran, r.left, r.top, SRCCOPY);
+  ReleaseDC(nullptr, ecran);
+  EcrireBmp(t, nom);
+}
+
+TEST(Ajout, BothViewsAndTheTestPageAreCapturedToBeLookedAt) {
+  Fixer(std::string(Deux) +
+        "QlrImprimantesCommande\treseau cherche\t=>\t1\t\n"
+        "QlrImprimantesCommande\treseau etat\t=>\t1\tetat\tfinie\n"
+        "QlrImprimantesCommande\treseau ligne 1\t=>\t1\ttrouvee\t1\tHP OfficeJet Pro 9010\tOfficeJet Pro 9010\t"
+        "192.168.1.20\tPDF, PWG raster (d'après l'imprimante)\t1\tBureau\t\n"
+        "QlrImprimantesCommande\treseau ligne 2\t=>\t1\ttrouvee\t2\tCanon\t\t192.168.1.21\tne parle aucun langage connu\t0\t\t\n");
+  HWND f = OuvrirImprimantes(GetModuleHandleA(nullptr));
+  Imprimantes *e = EtatImprimantes();
+  SendMessageA(f, WM_COMMAND, IdAjouter, 0);
+  ASSERT_NE(e->ajout, nullptr);
+  SonderReseau();
+  Pomper(100);
+  Capturer(e->ajout, "imprimantes_ajout_reseau.bmp");
+  SendMessageA(e->ajout, WM_COMMAND, IdALaMain, 0);
+  Pomper(100);
+  Capturer(e->ajout, "imprimantes_ajout_main.bmp");
+  DestroyWindow(f);
+  // The test page for a 300-dpi A4 area, on a bitmap.
+  Toile page(2480, 3508);
+  SYSTEMTIME h = {};
+  GetLocalTime(&h);
+  DessinerPageEssai(page.dc, 2480, 3508, 300, "Bureau", "HP OfficeJet Pro 9010", h);
+  EXPECT_EQ(page.Pixel(88, 88), 0u);
+  EcrireBmp(page, "imprimantes_page_essai.bmp");
+}
+
 TEST(ConsoleImprimantes, EachRequestWithItsTextAndExitCode) {
   Fixer("");
   static const std::string soixante = "essai " + std::string(60, 'n');

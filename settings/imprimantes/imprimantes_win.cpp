@@ -222,6 +222,26 @@ int ImprimerPageEssai(const char *nom, char *erreur) {
   return travail;
 }
 
+void IconeImprimante(HDC dc, int x, int y, int defaut) {
+  HPEN stylo = CreatePen(PS_SOLID, 1, RGB(120, 130, 142));
+  HGDIOBJ s = SelectObject(dc, stylo), b = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  Rectangle(dc, x + 6, y + 1, x + 22, y + 11);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  HBRUSH corps = CreateSolidBrush(defaut ? RGB(0, 95, 184) : RGB(91, 107, 124));
+  SelectObject(dc, corps);
+  RoundRect(dc, x + 1, y + 8, x + 28, y + 21, 5, 5);
+  SelectObject(dc, stylo);
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  Rectangle(dc, x + 6, y + 16, x + 22, y + 27);
+  SelectObject(dc, s);
+  SelectObject(dc, b);
+  DeleteObject(corps);
+  DeleteObject(stylo);
+  Remplir(dc, x + 9, y + 20, x + 19, y + 21, RGB(150, 160, 172));
+  Remplir(dc, x + 9, y + 23, x + 16, y + 24, RGB(150, 160, 172));
+  Remplir(dc, x + 22, y + 11, x + 25, y + 13, RGB(120, 220, 140));
+}
+
 int LireImprimantes(void) {
   int avantImprimantes = etat.listes.nombreImprimantes, avantTravaux = etat.listes.nombreTravaux;
   int numero = TravailChoisi() ? etat.listes.travaux[etat.travail].numero : -1;
@@ -250,26 +270,6 @@ int LireImprimantes(void) {
 }
 
 namespace {
-
-void IconeImprimante(HDC dc, int x, int y, int defaut) {
-  HPEN stylo = CreatePen(PS_SOLID, 1, RGB(120, 130, 142));
-  HGDIOBJ s = SelectObject(dc, stylo), b = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  Rectangle(dc, x + 6, y + 1, x + 22, y + 11);
-  SelectObject(dc, GetStockObject(NULL_PEN));
-  HBRUSH corps = CreateSolidBrush(defaut ? RGB(0, 95, 184) : RGB(91, 107, 124));
-  SelectObject(dc, corps);
-  RoundRect(dc, x + 1, y + 8, x + 28, y + 21, 5, 5);
-  SelectObject(dc, stylo);
-  SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  Rectangle(dc, x + 6, y + 16, x + 22, y + 27);
-  SelectObject(dc, s);
-  SelectObject(dc, b);
-  DeleteObject(corps);
-  DeleteObject(stylo);
-  Remplir(dc, x + 9, y + 20, x + 19, y + 21, RGB(150, 160, 172));
-  Remplir(dc, x + 9, y + 23, x + 16, y + 24, RGB(150, 160, 172));
-  Remplir(dc, x + 22, y + 11, x + 25, y + 13, RGB(120, 220, 140));
-}
 
 void Peindre(HWND f, HDC dc) {
   RECT c;
