@@ -513,8 +513,7 @@ LRESULT CALLBACK ProcedureAjout(HWND f, UINT message, WPARAM w, LPARAM l) {
       e.ajout = nullptr;
       EnableWindow(e.fenetre, TRUE);
       SetForegroundWindow(e.fenetre);
-      LireImprimantes();
-      InvalidateRect(e.fenetre, nullptr, FALSE);
+      ActualiserImprimantes();
       return 0;
   }
   return DefWindowProcA(f, message, w, l);

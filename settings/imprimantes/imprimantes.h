@@ -52,6 +52,8 @@ Imprimantes *EtatImprimantes(void);
 int EnregistrerClassesImprimantes(HINSTANCE instance);
 HWND OuvrirImprimantes(HINSTANCE instance);
 int LireImprimantes(void);
+// Reload, buttons and repaint of the main window (after the add window closes).
+void ActualiserImprimantes(void);
 // The test page on printer nom: its job number, or 0 with the message in erreur (420 bytes).
 int ImprimerPageEssai(const char *nom, char *erreur);
 void DessinerPageEssai(HDC dc, int PW, int PH, int dpi, const char *nom, const char *description,

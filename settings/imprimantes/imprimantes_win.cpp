@@ -512,6 +512,12 @@ void Ecrire(const std::string &t) {
 
 Imprimantes *EtatImprimantes(void) { return &etat; }
 
+void ActualiserImprimantes(void) {
+  LireImprimantes();
+  EtatBoutonsImprimantes();
+  InvalidateRect(etat.fenetre, nullptr, FALSE);
+}
+
 LRESULT CALLBACK ProcedureAjout(HWND f, UINT message, WPARAM w, LPARAM l);
 
 int EnregistrerClassesImprimantes(HINSTANCE instance) {
