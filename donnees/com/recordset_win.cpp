@@ -66,6 +66,15 @@ int FilterConstant(Recordset* recordset, int32_t* constant) {
 }
 
 int PassNone(void*, const ResultSet*, int32_t) { return 0; }
+int PassCriteria(void* context, const ResultSet* result, int32_t row) {
+    return RowMeetsCriteria(result, row, static_cast<const Criteria*>(context));
+}
+
+void LogRefused(const char* what, const VARIANT* text, size_t chars) {
+    char shown[200];
+    CopyForLog(shown, chars, BstrText(V_BSTR(text)), long(SysStringLen(V_BSTR(text))));
+    DebugLog("%s refuse : %s", what, shown);
+}
 
 char16_t UpperLetter(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
 
@@ -90,7 +99,13 @@ int Rebuild(Recordset* recordset) {
     ResultSet* result = ResultOf(recordset);
     int32_t constant = 0;
     RowFilter filter = nullptr;
-    if (FilterConstant(recordset, &constant) && constant != 0 && constant != 3) filter = PassNone;
+    void* filterContext = nullptr;
+    if (recordset->criteria.node) {
+        filter = PassCriteria;
+        filterContext = &recordset->criteria;
+    } else if (FilterConstant(recordset, &constant) && constant != 0 && constant != 3) {
+        filter = PassNone;
+    }
     SortKey keys[MaxSortKeys];
     int keyCount = ParseSortText(reinterpret_cast<const char16_t*>(recordset->sort),
                                  SysStringLen(recordset->sort), result, keys);
@@ -98,7 +113,7 @@ int Rebuild(Recordset* recordset) {
         const IndexDefinition* index = IndexByName(recordset);
         if (index) keyCount = SeekColumns(result, index, keys);
     }
-    if (!RebuildView(&recordset->view, result, filter, nullptr, keys, keyCount)) return 0;
+    if (!RebuildView(&recordset->view, result, filter, filterContext, keys, keyCount)) return 0;
     ResetChunks(recordset);
     return 1;
 }
@@ -142,6 +157,7 @@ void CloseData(Recordset* recordset) {
     FreeView(&recordset->view);
     free(recordset->changed);
     recordset->changed = nullptr;
+    FreeCriteria(&recordset->criteria);
     RetireFields(recordset);
     recordset->editMode = 0;
     recordset->view.position = -1;
@@ -176,6 +192,15 @@ HRESULT AttachResult(Recordset* recordset, SharedResult* shared) {
         field->column = c;
         recordset->fieldArray[c] = field;
         recordset->fieldCount = c + 1;
+    }
+    // A criteria Filter is parsed again over every result it comes to show.
+    if (ok && V_VT(&recordset->filter) == VT_BSTR && SysStringLen(V_BSTR(&recordset->filter)) > 0 &&
+        !ParseRecordsetCriteria(result, BstrText(V_BSTR(&recordset->filter)), SysStringLen(V_BSTR(&recordset->filter)),
+                                &recordset->criteria)) {
+        LogRefused("Filter", &recordset->filter, 199);
+        VariantClear(&recordset->filter);
+        V_VT(&recordset->filter) = VT_I4;
+        V_I4(&recordset->filter) = 0;
     }
     if (ok) ok = Rebuild(recordset);
     if (!ok) {
@@ -732,11 +757,23 @@ HRESULT STDMETHODCALLTYPE Member_put_Filter(AdoRecordset* self, VARIANT value) {
             recordset->filter = copy;
             return S_OK;
         }
-        // Criteria are parsed by the engine's expression parser, not linked yet.
-        char shown[200];
-        CopyForLog(shown, 199, BstrText(V_BSTR(plain)), long(SysStringLen(V_BSTR(plain))));
-        DebugLog("Filter refuse : %s", shown);
-        return Raise(recordset, ErrorWrongArguments);
+        Criteria parsed;
+        if (!ParseRecordsetCriteria(ResultOf(recordset), BstrText(V_BSTR(plain)), SysStringLen(V_BSTR(plain)), &parsed)) {
+            LogRefused("Filter", plain, 199);
+            return Raise(recordset, ErrorWrongArguments);
+        }
+        VARIANT copy;
+        VariantInit(&copy);
+        HRESULT hr = VariantCopy(&copy, const_cast<VARIANT*>(plain));
+        if (FAILED(hr)) {
+            FreeCriteria(&parsed);
+            return hr;
+        }
+        FreeCriteria(&recordset->criteria);
+        recordset->criteria = parsed;
+        VariantClear(&recordset->filter);
+        recordset->filter = copy;
+        return Rebuild(recordset) ? S_OK : E_OUTOFMEMORY;
     }
     switch (type) {
     case VT_BSTR: case VT_EMPTY: case VT_NULL: constant = 0; break;
@@ -746,10 +783,55 @@ HRESULT STDMETHODCALLTYPE Member_put_Filter(AdoRecordset* self, VARIANT value) {
         DebugLog("Filter : genre %d pas fait", int(type));
         return Raise(recordset, ErrorFilterNotDone);
     }
+    FreeCriteria(&recordset->criteria);
     VariantClear(&recordset->filter);
     V_VT(&recordset->filter) = VT_I4;
     V_I4(&recordset->filter) = constant;
     if (HasResult(recordset) && !Rebuild(recordset)) return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_Find(AdoRecordset* self, BSTR criteriaText, ADO_LONGPTR skipRecords,
+                                      LONG searchDirection, VARIANT start) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    Criteria criteria;
+    if (!ParseRecordsetCriteria(ResultOf(recordset), BstrText(criteriaText), SysStringLen(criteriaText), &criteria)) {
+        char shown[120];
+        CopyForLog(shown, 119, BstrText(criteriaText), long(SysStringLen(criteriaText)));
+        DebugLog("Find refuse : %s", shown);
+        return Raise(recordset, ErrorWrongArguments);
+    }
+    int backward = searchDirection < 0;
+    const RecordsetView& view = recordset->view;
+    const VARIANT* plain = FollowVariant(&start);
+    int64_t from = view.position;
+    HRESULT hr = S_OK;
+    if (!plain || VariantIsMissing(plain)) {
+        if (view.count == 0 || (!backward && view.position < 0) || (backward && view.position >= view.count))
+            hr = Raise(recordset, ErrorNoCurrentRecord);
+    } else {
+        TypedValue value;
+        int converted = VariantToValue(plain, &value);
+        if (converted && (value.kind == ValueInteger || value.kind == ValueLong) && value.integer >= 0 &&
+            value.integer <= 2) {
+            from = value.integer == 0 ? view.position : value.integer == 1 ? 0 : view.count - 1;
+        } else {
+            int32_t position = BookmarkToPosition(recordset, plain);
+            if (position < 0) hr = Raise(recordset, ErrorWrongArguments);
+            from = position;
+        }
+        FreeValue(&value);
+    }
+    if (FAILED(hr)) {
+        FreeCriteria(&criteria);
+        return hr;
+    }
+    // 64 bits: a skip near the integer limits cannot wrap back into the view.
+    int64_t first = from + int64_t(skipRecords);
+    int32_t found = FindInView(&view, ResultOf(recordset), &criteria, first, backward);
+    FreeCriteria(&criteria);
+    SetPosition(recordset, found);
     return S_OK;
 }
 

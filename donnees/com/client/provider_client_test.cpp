@@ -711,3 +711,42 @@ TEST(ProviderStatements, SelectsThroughRecordsetConnectionAndCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProviderFilter, CriteriaFilterAndFindOnTheDateTable) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-filter.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenSql(connection, L"SELECT * FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    VARIANT criteria = Name(L"IDCol > 2 AND IDCol <= 5");
+    ASSERT_EQ(S_OK, recordset->slots->put_Filter(recordset, criteria));
+    EXPECT_EQ((std::vector<LONG>{3, 4, 5}), Ids(recordset));
+    VARIANT bad = Name(L"IDCol > 'open");
+    EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->put_Filter(recordset, bad));
+    VARIANT kept;
+    recordset->slots->get_Filter(recordset, &kept);
+    EXPECT_STREQ(L"IDCol > 2 AND IDCol <= 5", V_BSTR(&kept));
+    VariantClear(&kept);
+    ASSERT_EQ(S_OK, recordset->slots->put_Filter(recordset, Int(0)));
+    EXPECT_EQ(6u, Ids(recordset).size());
+    Text find(L"ShortTextCol LIKE 'Pre*'");
+    recordset->slots->MoveFirst(recordset);
+    ASSERT_EQ(S_OK, recordset->slots->Find(recordset, find.value, 0, 1, Missing()));
+    EXPECT_EQ(3, IntField(recordset, L"IDCol"));
+    // A criteria Filter survives Requery: it is parsed again over the new result.
+    ASSERT_EQ(S_OK, recordset->slots->put_Filter(recordset, criteria));
+    ASSERT_EQ(S_OK, recordset->slots->Requery(recordset, -1));
+    ADO_LONGPTR count = 0;
+    recordset->slots->get_RecordCount(recordset, &count);
+    EXPECT_EQ(3, count);
+    Text badFind(L"Nowhere = 1");
+    EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->Find(recordset, badFind.value, 0, 1, Missing()));
+    VariantClear(&criteria);
+    VariantClear(&bad);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
