@@ -750,3 +750,120 @@ TEST(ProviderFilter, CriteriaFilterAndFindOnTheDateTable) {
 }
 
 }  // namespace
+
+namespace {
+
+AdoRecordset* OpenWritable(AdoConnection* connection, HRESULT* hr) {
+    AdoRecordset* recordset = nullptr;
+    *hr = Create(RecordsetClassId, RecordsetInterfaceNumber, &recordset);
+    if (FAILED(*hr)) return nullptr;
+    VARIANT source = Name(L"SELECT * FROM DateTest");
+    VARIANT active;
+    VariantInit(&active);
+    V_VT(&active) = VT_DISPATCH;
+    V_DISPATCH(&active) = reinterpret_cast<IDispatch*>(connection);
+    *hr = recordset->slots->Open(recordset, source, active, 1, 3, 1);
+    VariantClear(&source);
+    return recordset;
+}
+
+void PutText(AdoRecordset* recordset, const wchar_t* field, const wchar_t* text) {
+    VARIANT index = Name(field), value = Name(text);
+    EXPECT_EQ(S_OK, recordset->slots->put_Collect(recordset, index, value));
+    VariantClear(&index);
+    VariantClear(&value);
+}
+
+TEST(ProviderEditing, UpdateAddNewAndDeleteReachTheFile) {
+    std::wstring path = CopyOfFixture("DateTestDatabase.mdb", "client-edit.mdb");
+    ASSERT_FALSE(path.empty());
+    Text text((L"Data Source=" + path).c_str());
+    AdoConnection* connection = nullptr;
+    ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &connection));
+    ASSERT_EQ(S_OK, connection->slots->Open(connection, text.value, nullptr, nullptr, -1));
+    HRESULT hr;
+    AdoRecordset* recordset = OpenWritable(connection, &hr);
+    ASSERT_EQ(S_OK, hr);
+    VARIANT_BOOL supported = VARIANT_FALSE;
+    recordset->slots->Supports(recordset, 0x1000400, &supported);
+    EXPECT_EQ(VARIANT_TRUE, supported);
+    recordset->slots->MoveFirst(recordset);
+    PutText(recordset, L"ShortTextCol", L"Nouveau texte");
+    LONG mode = 0;
+    recordset->slots->get_EditMode(recordset, &mode);
+    EXPECT_EQ(1, mode);
+    ASSERT_EQ(S_OK, recordset->slots->Update(recordset, Missing(), Missing()));
+    EXPECT_EQ(L"Nouveau texte", TextField(recordset, L"ShortTextCol"));
+    // A text longer than the column is refused and changes nothing.
+    VARIANT index = Name(L"ShortTextCol"), tooLong = Name(std::wstring(256, L'x').c_str());
+    EXPECT_EQ(HRESULT(0x80040E21), recordset->slots->put_Collect(recordset, index, tooLong));
+    VariantClear(&tooLong);
+    VariantClear(&index);
+    // AddNew with fields and values writes at once and stands on the new last row.
+    SAFEARRAYBOUND bound = {2, 0};
+    SAFEARRAY* names = SafeArrayCreate(VT_VARIANT, 1, &bound);
+    SAFEARRAY* values = SafeArrayCreate(VT_VARIANT, 1, &bound);
+    VARIANT* n = static_cast<VARIANT*>(names->pvData);
+    VARIANT* v = static_cast<VARIANT*>(values->pvData);
+    n[0] = Name(L"IDCol");
+    n[1] = Name(L"ShortTextCol");
+    v[0] = Int(7);
+    v[1] = Name(L"sept");
+    VARIANT fieldList, valueList;
+    VariantInit(&fieldList);
+    VariantInit(&valueList);
+    V_VT(&fieldList) = V_VT(&valueList) = VT_ARRAY | VT_VARIANT;
+    V_ARRAY(&fieldList) = names;
+    V_ARRAY(&valueList) = values;
+    ASSERT_EQ(S_OK, recordset->slots->AddNew(recordset, fieldList, valueList));
+    VariantClear(&fieldList);
+    VariantClear(&valueList);
+    recordset->slots->get_EditMode(recordset, &mode);
+    EXPECT_EQ(0, mode);
+    EXPECT_EQ(7, IntField(recordset, L"IDCol"));
+    ADO_LONGPTR position = 0;
+    recordset->slots->get_AbsolutePosition(recordset, &position);
+    EXPECT_EQ(7, position);
+    // Delete of 3, then MoveNext lands on 4.
+    recordset->slots->MoveFirst(recordset);
+    recordset->slots->Move(recordset, 2, Missing());
+    ASSERT_EQ(3, IntField(recordset, L"IDCol"));
+    ASSERT_EQ(S_OK, recordset->slots->Delete(recordset, 1));
+    EXPECT_EQ(HRESULT(0x800A0BCD), recordset->slots->Delete(recordset, 1));
+    ASSERT_EQ(S_OK, recordset->slots->MoveNext(recordset));
+    EXPECT_EQ(4, IntField(recordset, L"IDCol"));
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+    // Once the last release closed the file, a new Connection reads what was written.
+    AdoConnection* again = nullptr;
+    ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &again));
+    ASSERT_EQ(S_OK, again->slots->Open(again, text.value, nullptr, nullptr, -1));
+    AdoRecordset* check = OpenSql(again, L"SELECT * FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<LONG>{1, 2, 4, 5, 6, 7}), Ids(check));
+    check->slots->MoveFirst(check);
+    EXPECT_EQ(L"Nouveau texte", TextField(check, L"ShortTextCol"));
+    check->slots->Release(check);
+    again->slots->Release(again);
+}
+
+TEST(ProviderEditing, ReadOnlyConnectionsRefuseWrites) {
+    std::wstring path = CopyOfFixture("DateTestDatabase.mdb", "client-readonly.mdb");
+    AdoConnection* connection = nullptr;
+    ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &connection));
+    connection->slots->put_Mode(connection, 1);
+    Text text((L"Data Source=" + path).c_str());
+    ASSERT_EQ(S_OK, connection->slots->Open(connection, text.value, nullptr, nullptr, -1));
+    HRESULT hr;
+    AdoRecordset* recordset = OpenWritable(connection, &hr);
+    ASSERT_EQ(S_OK, hr);
+    EXPECT_EQ(HRESULT(0x800A0E21), recordset->slots->AddNew(recordset, Missing(), Missing()));
+    VARIANT index = Name(L"ShortTextCol"), value = Name(L"x");
+    EXPECT_EQ(HRESULT(0x800A0E21), recordset->slots->put_Collect(recordset, index, value));
+    VariantClear(&index);
+    VariantClear(&value);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
