@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "database.h"
@@ -1559,6 +1560,106 @@ HRESULT STDMETHODCALLTYPE Member_put_Collect(AdoRecordset* self, VARIANT index, 
 }
 
 HRESULT STDMETHODCALLTYPE Member_put_Value(AdoField* self, VARIANT value) { return PutFieldValue(FieldOf(self), &value); }
+
+HRESULT STDMETHODCALLTYPE Member_GetChunk(AdoField* self, LONG length, VARIANT* value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    const TypedValue* current = CurrentValue(field);
+    if (!current) return Raise(field->recordset, ErrorNoCurrentRecord);
+    if (current->kind != ValueText && current->kind != ValueBinary) return ValueToVariant(current, value);
+    uint32_t total = current->kind == ValueText ? current->text.length : current->binary.length;
+    if (length <= 0 || uint32_t(field->chunkOffset) >= total) {
+        field->chunkOffset = 0;
+        VariantInit(value);
+        V_VT(value) = VT_NULL;
+        return S_OK;
+    }
+    uint32_t take = total - uint32_t(field->chunkOffset);
+    if (uint32_t(length) < take) take = uint32_t(length);
+    TypedValue piece = {};
+    int ok = current->kind == ValueText
+                 ? MakeTextValue(&piece, current->text.chars + field->chunkOffset, take)
+                 : MakeBinaryValue(&piece, current->binary.bytes + field->chunkOffset, take);
+    if (!ok) return E_OUTOFMEMORY;
+    HRESULT hr = ValueToVariant(&piece, value);
+    FreeValue(&piece);
+    if (SUCCEEDED(hr)) field->chunkOffset += int32_t(take);
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE Member_AppendChunk(AdoField* self, VARIANT data) {
+    Field* field = FieldOf(self);
+    if (!FieldLive(field)) return FieldClosed(field);
+    Recordset* recordset = field->recordset;
+    if (!recordset->editMode || !recordset->changed[field->column] ||
+        recordset->editBuffer[field->column].kind == ValueNull)
+        return PutFieldValue(field, &data);
+    HRESULT hr = BeginEdit(recordset);
+    if (FAILED(hr)) return hr;
+    TypedValue converted;
+    if (!VariantToValue(&data, &converted) || !CoerceForField(&converted, ColumnOf(field))) {
+        FreeValue(&converted);
+        return Raise(recordset, ErrorWrongValueType);
+    }
+    TypedValue* stored = &recordset->editBuffer[field->column];
+    int ok = 1;
+    if (converted.kind == ValueText && stored->kind == ValueText) {
+        std::u16string joined(stored->text.chars, stored->text.length);
+        joined.append(converted.text.chars, converted.text.length);
+        TypedValue longer = {};
+        ok = MakeTextValue(&longer, joined.c_str(), uint32_t(joined.size()));
+        if (ok) FreeValue(stored), *stored = longer;
+    } else if (converted.kind == ValueBinary && stored->kind == ValueBinary) {
+        std::vector<uint8_t> joined(stored->binary.bytes, stored->binary.bytes + stored->binary.length);
+        joined.insert(joined.end(), converted.binary.bytes, converted.binary.bytes + converted.binary.length);
+        TypedValue longer = {};
+        ok = MakeBinaryValue(&longer, joined.data(), uint32_t(joined.size()));
+        if (ok) FreeValue(stored), *stored = longer;
+    }
+    FreeValue(&converted);
+    return ok ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE Member_GetRows(AdoRecordset* self, LONG rows, VARIANT, VARIANT fields, VARIANT* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (!value) return E_POINTER;
+    if (!VariantIsMissing(FollowVariant(&fields))) return Raise(recordset, ErrorGetRowsFieldsNotDone);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
+    RecordsetView& view = recordset->view;
+    if (view.currentDeleted || view.position < 0 || view.position >= view.count)
+        return Raise(recordset, ErrorNoCurrentRecord);
+    int64_t available = view.count - view.position;
+    int64_t count = rows <= 0 || rows >= available ? available : rows;
+    ResultSet* result = ResultOf(recordset);
+    // First dimension the fields, second the rows; element indexes list the rightmost first.
+    SAFEARRAYBOUND bounds[2] = {{ULONG(result->columnCount), 0}, {ULONG(count), 0}};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    if (!array) return E_OUTOFMEMORY;
+    for (int64_t i = 0; i < count; i++) {
+        const TypedValue* row = result->rows[view.rows[view.position + i]].values;
+        for (int32_t j = 0; j < result->columnCount; j++) {
+            LONG indexes[2] = {LONG(i), LONG(j)};
+            VARIANT cell;
+            HRESULT hr = ValueToVariant(&row[j], &cell);
+            if (SUCCEEDED(hr)) hr = SafeArrayPutElement(array, indexes, &cell);
+            VariantClear(&cell);
+            if (FAILED(hr)) {
+                SafeArrayDestroy(array);
+                return E_OUTOFMEMORY;
+            }
+        }
+    }
+    VariantInit(value);
+    V_VT(value) = VT_ARRAY | VT_VARIANT;
+    V_ARRAY(value) = array;
+    SetPosition(recordset, int32_t(view.position + count));
+    return S_OK;
+}
+
+
 
 QLR_SLOT_TABLES(Recordset, AdoRecordset, QLR_RECORDSET_MEMBERS)
 QLR_SLOT_TABLES(Fields, AdoFields, QLR_FIELDS_MEMBERS)

@@ -867,3 +867,62 @@ TEST(ProviderEditing, ReadOnlyConnectionsRefuseWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProviderChunks, GetRowsAndGetChunkReadTheRowsInPieces) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-rows.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenSql(connection, L"SELECT IDCol, ShortTextCol FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    recordset->slots->Move(recordset, 4, Missing());
+    VARIANT rows;
+    ASSERT_EQ(S_OK, recordset->slots->GetRows(recordset, 5, Missing(), Missing(), &rows));
+    ASSERT_EQ(VT_ARRAY | VT_VARIANT, V_VT(&rows));
+    SAFEARRAY* array = V_ARRAY(&rows);
+    EXPECT_EQ(2u, SafeArrayGetDim(array));
+    LONG fieldsUpper = 0, rowsUpper = 0, lower = 5;
+    SafeArrayGetUBound(array, 1, &fieldsUpper);
+    SafeArrayGetUBound(array, 2, &rowsUpper);
+    SafeArrayGetLBound(array, 2, &lower);
+    EXPECT_EQ(1, fieldsUpper);
+    EXPECT_EQ(1, rowsUpper);
+    EXPECT_EQ(0, lower);
+    LONG at[2] = {1, 0};  // row 1, field 0
+    VARIANT cell;
+    VariantInit(&cell);
+    ASSERT_EQ(S_OK, SafeArrayGetElement(array, at, &cell));
+    EXPECT_EQ(6, V_I4(&cell));
+    VariantClear(&cell);
+    VariantClear(&rows);
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    recordset->slots->get_EOF(recordset, &eof);
+    EXPECT_EQ(VARIANT_TRUE, eof);
+    EXPECT_EQ(HRESULT(0x800A0BCD), recordset->slots->GetRows(recordset, 1, Missing(), Missing(), &rows));
+    recordset->slots->MoveFirst(recordset);
+    AdoFields* fields = nullptr;
+    recordset->slots->get_Fields(recordset, &fields);
+    AdoField* field = nullptr;
+    ASSERT_EQ(S_OK, fields->slots->get_Item(fields, Int(1), &field));
+    VARIANT whole;
+    field->slots->get_Value(field, &whole);
+    std::wstring text(V_BSTR(&whole), SysStringLen(V_BSTR(&whole)));
+    VariantClear(&whole);
+    std::wstring pieces;
+    for (;;) {
+        VARIANT piece;
+        ASSERT_EQ(S_OK, field->slots->GetChunk(field, 3, &piece));
+        if (V_VT(&piece) == VT_NULL) break;
+        EXPECT_LE(SysStringLen(V_BSTR(&piece)), 3u);
+        pieces += std::wstring(V_BSTR(&piece), SysStringLen(V_BSTR(&piece)));
+        VariantClear(&piece);
+    }
+    EXPECT_EQ(text, pieces);
+    field->slots->Release(field);
+    fields->slots->Release(fields);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
