@@ -926,3 +926,155 @@ TEST(ProviderChunks, GetRowsAndGetChunkReadTheRowsInPieces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProviderEditing, AWriteTheEngineRefusesKeepsTheEditUntilCancelled) {
+    AdoConnection* connection = OpenCopy("H1N1ClinicalLongForm.mdb", "client-refuse.mdb");
+    ASSERT_NE(nullptr, connection);
+    std::wstring column;
+    AdoRecordset* recordset = nullptr;
+    for (const UniqueIndex& candidate : UniqueIndexes(connection)) {
+        HRESULT hr;
+        AdoRecordset* opened = nullptr;
+        Create(RecordsetClassId, RecordsetInterfaceNumber, &opened);
+        VARIANT source = Name(candidate.table.c_str());
+        VARIANT active;
+        VariantInit(&active);
+        V_VT(&active) = VT_DISPATCH;
+        V_DISPATCH(&active) = reinterpret_cast<IDispatch*>(connection);
+        hr = opened->slots->Open(opened, source, active, 1, 3, 0x200);
+        VariantClear(&source);
+        ADO_LONGPTR count = 0;
+        if (SUCCEEDED(hr)) opened->slots->get_RecordCount(opened, &count);
+        if (count >= 2) {
+            recordset = opened;
+            column = candidate.column;
+            break;
+        }
+        opened->slots->Release(opened);
+    }
+    ASSERT_NE(nullptr, recordset);
+    recordset->slots->MoveFirst(recordset);
+    VARIANT first = Collect(recordset, column);
+    recordset->slots->MoveNext(recordset);
+    VARIANT second = Collect(recordset, column);
+    ASSERT_EQ(VARCMP_LT == VarCmp(&first, &second, 0, 0) || VARCMP_GT == VarCmp(&first, &second, 0, 0), true);
+    VARIANT index = Name(column.c_str());
+    ASSERT_EQ(S_OK, recordset->slots->put_Collect(recordset, index, first));
+    EXPECT_EQ(E_FAIL, recordset->slots->Update(recordset, Missing(), Missing()));
+    LONG mode = 0;
+    recordset->slots->get_EditMode(recordset, &mode);
+    EXPECT_EQ(1, mode);
+    VARIANT shown = Collect(recordset, column);
+    EXPECT_EQ(VARCMP_EQ, VarCmp(&shown, &first, 0, 0));
+    VariantClear(&shown);
+    ASSERT_EQ(S_OK, recordset->slots->CancelUpdate(recordset));
+    recordset->slots->get_EditMode(recordset, &mode);
+    EXPECT_EQ(0, mode);
+    shown = Collect(recordset, column);
+    EXPECT_EQ(VARCMP_EQ, VarCmp(&shown, &second, 0, 0));
+    VariantClear(&shown);
+    VariantClear(&index);
+    VariantClear(&first);
+    VariantClear(&second);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
+
+namespace {
+
+VARTYPE ExpectedType(LONG adoType) {
+    switch (adoType) {
+    case 2: return VT_I2;
+    case 3: return VT_I4;
+    case 4: return VT_R4;
+    case 5: return VT_R8;
+    case 6: return VT_CY;
+    case 7: return VT_DATE;
+    case 11: return VT_BOOL;
+    case 17: return VT_UI1;
+    case 72: case 202: case 203: return VT_BSTR;
+    case 131: return VT_DECIMAL;
+    case 204: case 205: return VT_ARRAY | VT_UI1;
+    default: return VT_EMPTY;
+    }
+}
+
+TEST(ProviderTypes, EveryFieldOfTestDataGivesTheVariantOfItsColumnType) {
+    AdoConnection* connection = OpenCopy("TestData.mdb", "client-types.mdb");
+    ASSERT_NE(nullptr, connection);
+    AdoxCatalog* catalog = nullptr;
+    ASSERT_EQ(S_OK, Create(CatalogClassId, CatalogInterfaceNumber, &catalog));
+    catalog->slots->putref_ActiveConnection(catalog, reinterpret_cast<IDispatch*>(connection));
+    AdoxTables* tables = nullptr;
+    ASSERT_EQ(S_OK, catalog->slots->get_Tables(catalog, &tables));
+    LONG tableCount = 0;
+    tables->slots->get_Count(tables, &tableCount);
+    int values = 0, currencies = 0, guids = 0, decimals = 0;
+    for (LONG t = 0; t < tableCount; t++) {
+        std::wstring type;
+        std::wstring name = ItemName(tables, t, &type);
+        if (type != L"TABLE") continue;
+        HRESULT hr;
+        AdoRecordset* recordset = OpenTable(connection, name.c_str(), &hr);
+        ASSERT_EQ(S_OK, hr) << name;
+        AdoFields* fields = nullptr;
+        recordset->slots->get_Fields(recordset, &fields);
+        LONG fieldCount = 0;
+        fields->slots->get_Count(fields, &fieldCount);
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        while (SUCCEEDED(recordset->slots->get_EOF(recordset, &eof)) && !eof) {
+            for (LONG f = 0; f < fieldCount; f++) {
+                AdoField* field = nullptr;
+                ASSERT_EQ(S_OK, fields->slots->get_Item(fields, Int(f), &field));
+                LONG adoType = 0;
+                field->slots->get_Type(field, &adoType);
+                VARIANT value;
+                ASSERT_EQ(S_OK, field->slots->get_Value(field, &value)) << name;
+                if (V_VT(&value) != VT_NULL) {
+                    EXPECT_EQ(ExpectedType(adoType), V_VT(&value)) << name << " field " << f << " type " << adoType;
+                    values++;
+                    currencies += V_VT(&value) == VT_CY;
+                    if (adoType == 72) {
+                        guids++;
+                        EXPECT_EQ(38u, SysStringLen(V_BSTR(&value)));
+                        GUID parsed;
+                        EXPECT_EQ(S_OK, CLSIDFromString(V_BSTR(&value), &parsed)) << name;
+                        wchar_t again[40];
+                        StringFromGUID2(parsed, again, 40);
+                        EXPECT_STREQ(again, V_BSTR(&value));
+                    }
+                    if (adoType == 131) {
+                        decimals++;
+                        BYTE scale = 0;
+                        field->slots->get_NumericScale(field, &scale);
+                        EXPECT_EQ(scale, V_DECIMAL(&value).scale) << name;
+                    }
+                }
+                EXPECT_EQ(S_OK, VariantClear(&value));
+                field->slots->Release(field);
+            }
+            recordset->slots->MoveNext(recordset);
+        }
+        fields->slots->Release(fields);
+        recordset->slots->Release(recordset);
+    }
+    EXPECT_GT(values, 20);
+    EXPECT_GT(currencies, 0);
+    EXPECT_GT(guids, 0);
+    EXPECT_GT(decimals, 0);
+    tables->slots->Release(tables);
+    AdoxViews* views = nullptr;
+    ASSERT_EQ(S_OK, catalog->slots->get_Views(catalog, &views));
+    LONG viewCount = 0;
+    views->slots->get_Count(views, &viewCount);
+    EXPECT_GE(viewCount, 1);
+    views->slots->Release(views);
+    catalog->slots->Release(catalog);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
