@@ -465,11 +465,13 @@ int32_t RunStatement(OpenDatabaseEntry* entry, const char16_t* text, int32_t opt
     } else if (ok) {
         ok = RunChange(&run, statement);
     }
+    // The statement lives in the arena: its kind is read before the arena goes.
+    uint8_t kind = statement ? statement->statementKind : 0;
     ReleaseArena(&arena);
     int32_t hresult = 0;
     if (ok && !errorText[0]) {
         if (recordsAffected) *recordsAffected = run.affected;
-        if (statement->statementKind != StatementSelect) entry->changeCount++;
+        if (kind != StatementSelect) entry->changeCount++;
     } else {
         if (!errorText[0]) SetFirstErrorText(errorText, StatementErrorSize, Unspecified);
         errorText[ErrorTextChars] = 0;

@@ -1072,9 +1072,18 @@ TEST(ProviderTypes, EveryFieldOfTestDataGivesTheVariantOfItsColumnType) {
     LONG viewCount = 0;
     views->slots->get_Count(views, &viewCount);
     EXPECT_GE(viewCount, 1);
+    for (LONG i = 0; i < viewCount; i++) {
+        AdoxView* view = nullptr;
+        views->slots->get_Item(views, Int(i), &view);
+        BSTR viewName = nullptr;
+        view->slots->get_Name(view, &viewName);
+        SysFreeString(viewName);
+        view->slots->Release(view);
+    }
     views->slots->Release(views);
     catalog->slots->Release(catalog);
     connection->slots->Release(connection);
 }
 
 }  // namespace
+
