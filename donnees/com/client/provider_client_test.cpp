@@ -1087,3 +1087,44 @@ TEST(ProviderTypes, EveryFieldOfTestDataGivesTheVariantOfItsColumnType) {
 
 }  // namespace
 
+
+namespace {
+
+TEST(ProviderEditing, TwoClonesEachAddARowAndKeepTheirBookmarks) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-clones.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* original = OpenWritable(connection, &hr);
+    ASSERT_EQ(S_OK, hr);
+    AdoRecordset* first = nullptr;
+    AdoRecordset* second = nullptr;
+    ASSERT_EQ(S_OK, original->slots->Clone(original, 3, &first));
+    ASSERT_EQ(S_OK, original->slots->Clone(original, 3, &second));
+    VARIANT id = Name(L"IDCol");
+    ASSERT_EQ(S_OK, first->slots->AddNew(first, id, Int(8)));
+    ASSERT_EQ(S_OK, second->slots->AddNew(second, id, Int(9)));
+    VARIANT firstMark, secondMark;
+    ASSERT_EQ(S_OK, first->slots->get_Bookmark(first, &firstMark));
+    ASSERT_EQ(S_OK, second->slots->get_Bookmark(second, &secondMark));
+    EXPECT_EQ(7.0, V_R8(&firstMark));
+    EXPECT_EQ(8.0, V_R8(&secondMark));
+    // Each clone shows its own new row; the other's enters its view when the view is rebuilt.
+    first->slots->MoveFirst(first);
+    ASSERT_EQ(S_OK, first->slots->put_Bookmark(first, firstMark));
+    EXPECT_EQ(8, IntField(first, L"IDCol"));
+    EXPECT_EQ(HRESULT(0x800A0BB9), first->slots->put_Bookmark(first, secondMark));
+    Text sort(L"IDCol");
+    ASSERT_EQ(S_OK, first->slots->put_Sort(first, sort.value));
+    EXPECT_EQ((std::vector<LONG>{1, 2, 3, 4, 5, 6, 8, 9}), Ids(first));
+    ASSERT_EQ(S_OK, first->slots->put_Bookmark(first, secondMark));
+    EXPECT_EQ(9, IntField(first, L"IDCol"));
+    second->slots->MovePrevious(second);
+    EXPECT_EQ(6, IntField(second, L"IDCol"));
+    VariantClear(&id);
+    first->slots->Release(first);
+    second->slots->Release(second);
+    original->slots->Release(original);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
