@@ -1,7 +1,7 @@
 // Recordset benchmark over the portable code: a built table of 100,000 rows (Long primary
 // key, Double, short Text, Memo); opening a Recordset on it (the table read into a result and
 // its view), walking it to the end reading every value, and 10,000 Seeks of random keys on
-// the primary key, and a Find that only the last row meets. Ratios are to the engine's own read of the table into a result.
+// the primary key, and a Find that only the last row meets. Ratios are to the engine's own "SELECT *" of the table into a result.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,8 @@
 #include "catalog.h"
 #include "criteria.h"
 #include "database.h"
+#include "engine_errors.h"
+#include "statements.h"
 #include "recordset_view.h"
 #include "table_definition.h"
 #include "table_result.h"
@@ -69,14 +71,17 @@ int main() {
     if (!entry) return 1;
     DatabaseHandle* database = entry->database;
 
+    char statementError[StatementErrorSize];
     auto start = std::chrono::steady_clock::now();
-    ResultSet* plain = ReadTableResult(database, u"Mesures", error, sizeof error);
+    ResultSet* plain = nullptr;
+    if (RunStatement(entry, u"SELECT * FROM Mesures", 1, nullptr, 0, &plain, nullptr, statementError)) return 1;
     double engineRead = Seconds(start);
-    if (!plain) return 1;
     FreeResultSet(plain);
 
+    // What Recordset.Open does on the table opened directly: the rows, then the view in index order.
     start = std::chrono::steady_clock::now();
-    ResultSet* result = ReadTableResult(database, u"Mesures", error, sizeof error);
+    ResultSet* result = nullptr;
+    if (RunStatement(entry, u"Mesures", 0x200, nullptr, 0, &result, nullptr, statementError)) return 1;
     RecordsetView view = {};
     SortKey keys[MaxSortKeys];
     const IndexDefinition* index = &result->baseTable->indexes[0];
@@ -125,8 +130,8 @@ int main() {
     }
     double seek = Seconds(start);
 
-    printf("rows %d, engine read of the table into a result %.3f s\n", Rows, engineRead);
-    printf("open (read + view in index order)  %.3f s  ratio %.2f\n", open, open / engineRead);
+    printf("rows %d, the engine's SELECT * of the table into a result %.3f s\n", Rows, engineRead);
+    printf("open table-direct with its index    %.3f s  ratio %.2f\n", open, open / engineRead);
     printf("walk reading every value           %.3f s  ratio %.2f (%llu text characters)\n", walk,
            walk / engineRead, (unsigned long long)characters);
     printf("Find met by the last row only       %.3f s  ratio %.2f\n", find, find / engineRead);
