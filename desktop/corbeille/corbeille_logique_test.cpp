@@ -80,7 +80,7 @@ int QLR_CC Negatif(int n, char *sortie, int) { return n < 3 ? (sortie[0] = 0, 1)
 }  // namespace
 
 TEST(Corbeille, ListsStopAtZeroOrLessAndCountingHasALimit) {
-  FonctionsCorbeille f = {SansFin};
+  FonctionsCorbeille f = {SansFin, nullptr, nullptr, nullptr, nullptr, nullptr};
   ElementCorbeille table[CorbeilleMax];
   EXPECT_EQ(ChargerCorbeille(&f, table), 256);
   EXPECT_EQ(CompterCorbeille(&f), 257);

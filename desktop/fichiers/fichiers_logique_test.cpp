@@ -242,7 +242,9 @@ TEST(Fichiers, ClipboardFileListFromAnyProgramIsReadInsideItsBlock) {
   for (size_t i = 0; i < sizeof cas / sizeof cas[0]; i++) {
     const Cas &c = cas[i];
     EXPECT_EQ(LireListeFichiers(c.bloc.data(), c.bloc.size(), VersAnsi, lu, sizeof lu), c.resultat) << i;
-    if (c.chemin) EXPECT_STREQ(lu, c.chemin) << i;
+    if (c.chemin) {
+      EXPECT_STREQ(lu, c.chemin) << i;
+    }
   }
   std::vector<unsigned char> long_ = Bloc(20, 0, std::string(300, 'p'), 330);
   ASSERT_EQ(LireListeFichiers(long_.data(), long_.size(), VersAnsi, lu, sizeof lu), 1);

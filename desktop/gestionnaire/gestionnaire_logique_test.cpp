@@ -33,7 +33,7 @@ TEST(Taches, LinesAreParsedAndShortOnesSkipped) {
   taches = {"0\t0\tsysteme\tnoyau\t2048\t100", "12\t0\tscribel\tprogramme\t15872\t250\textra",
             "13\t12\tcourt\t1\t2", "", "99999999999\t1\tgros\tg\t1\t1"};
   details = {"12:3\t40\t3725\tC:\\Programmes\\scribel.exe", "0:1\t2"};
-  FonctionsTaches f = {Tache, Detail};
+  FonctionsTaches f = {Tache, Detail, nullptr, nullptr};
   LigneTache table[TachesMax];
   ASSERT_EQ(ConstruireTaches(&f, nullptr, 0, table), 3);
   EXPECT_STREQ(table[0].nom, "systeme");
@@ -53,7 +53,7 @@ TEST(Taches, LinesAreParsedAndShortOnesSkipped) {
 TEST(Taches, PreviousTimeFollowsPidAndNameSoAReusedPidShowsZero) {
   taches = {"0\t0\tsysteme\tnoyau\t1\t0", "12\t0\tscribel\tp\t1\t350", "13\t0\tnouveau\tp\t1\t500"};
   details.clear();
-  FonctionsTaches f = {Tache};
+  FonctionsTaches f = {Tache, nullptr, nullptr, nullptr};
   LigneTache vivante[2] = {};
   vivante[0].pid = 12;
   strcpy(vivante[0].nom, "scribel");
@@ -72,7 +72,7 @@ TEST(Taches, PreviousTimeFollowsPidAndNameSoAReusedPidShowsZero) {
 TEST(Taches, SixtyFifthProcessIsNotShown) {
   taches.clear();
   for (int i = 0; i < 70; i++) taches.push_back(std::to_string(i) + "\t0\tp\tk\t1\t1");
-  FonctionsTaches f = {Tache};
+  FonctionsTaches f = {Tache, nullptr, nullptr, nullptr};
   LigneTache table[TachesMax];
   EXPECT_EQ(ConstruireTaches(&f, nullptr, 0, table), 64);
 }
@@ -158,7 +158,7 @@ TEST(Mesures, CoreLoadsRoundAndTheAverageOfThirtyAndFortyFiveIsThirtyEight) {
 }
 
 TEST(Mesures, CountersThatWrapStillGiveTheDifference) {
-  FonctionsTaches f = {nullptr, nullptr, Debit};
+  FonctionsTaches f = {nullptr, nullptr, Debit, nullptr};
   EtatReseau e = {};
   recus = 0xFFFFF000u;
   envoyes = 0;
@@ -214,7 +214,7 @@ TEST(Mesures, EightCoresIn680By352UseThreeColumns) {
 TEST(Console, ListeWritesOneLinePerProcessAndTheSummary) {
   taches = {"0\t0\tsysteme\tnoyau\t2048\t100", "12\t0\tscribel\tprogramme\t15872\t250"};
   details = {"12:3\t40\t61\tC:\\scribel.exe"};
-  FonctionsTaches f = {Tache, Detail, Debit};
+  FonctionsTaches f = {Tache, Detail, Debit, nullptr};
   std::string sortie;
   EXPECT_EQ(ConsoleListe(&f, Ajouter, &sortie), 0);
   EXPECT_EQ(sortie,

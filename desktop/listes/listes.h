@@ -4,6 +4,14 @@
 
 #include <windows.h>
 
+#include "commun.h"
+
+// A function of quilor.dll by name, looked up now; null when the library or the function is missing.
+template <class Fonction>
+Fonction FonctionBureau(const char *nom) {
+  return reinterpret_cast<Fonction>(reinterpret_cast<void *>(FonctionQuilor(nom)));
+}
+
 // Inserts a column (format 0 left, 1 right) whose title is translated when the translation
 // service is active; the message's result.
 LRESULT AjouterColonne(HWND liste, int colonne, const char *titre, int largeur, int format);
@@ -16,4 +24,12 @@ LRESULT EnvoyerTraduit(HWND fenetre, UINT message, WPARAM w, void *enregistremen
 int InsererLigne(HWND liste, int ligne, const char *texte, LPARAM parametre);
 void DefinirCellule(HWND liste, int ligne, int colonne, const char *texte);
 
+// Width in pixels of a UTF-8 text in the DC's font, and the text drawn translated at (x, y)
+// (Wine draws the A forms as code page 1252: both go through UTF-16).
+int LargeurUtf8(HDC dc, const char *texte);
+void DessinerTraduit(HDC dc, int x, int y, const char *texte);
+// Drawn translated and right-aligned so that it ends at x.
+void DessinerTraduitADroite(HDC dc, int x, int y, const char *texte);
+
 #endif
+

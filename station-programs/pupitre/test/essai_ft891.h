@@ -1,5 +1,5 @@
 // Helpers of the tests run by ft891.py: the simulated transceiver's port and the commands it
-// received, [Radio] PortCAT set for a while, and a program started and found by its window class.
+// received and [Radio] PortCAT set for a while (programs are started with the shared ProgrammeLance).
 #ifndef QUILOR_ESSAI_FT891_H
 #define QUILOR_ESSAI_FT891_H
 
@@ -10,6 +10,8 @@
 
 #include <string>
 #include <vector>
+
+#include "../../../commun/test/programme.h"
 
 inline std::string VariableFt891(const char *nom) {
   char valeur[MAX_PATH];
@@ -65,35 +67,6 @@ struct ReglagePortCat {
     char port[64] = "";
     GetPrivateProfileStringA("Radio", "PortCAT", "", port, sizeof port, "quilor.ini");
     return port;
-  }
-};
-
-// A program of the build started under Wine (in dossier when given), its main window found by class.
-struct ProgrammeLance {
-  PROCESS_INFORMATION processus = {};
-  HWND fenetre = nullptr;
-  ProgrammeLance(const char *exe, const char *classe, const char *dossier = nullptr) {
-    std::string ligne = std::string("\"") + QUILOR_BIN_DIR + "/" + exe + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    if (!CreateProcessA(nullptr, &ligne[0], nullptr, nullptr, FALSE, 0, nullptr, dossier, &si, &processus)) return;
-    // Found once it is shown, so that its controls are all made and filled.
-    WaitForInputIdle(processus.hProcess, 10000);
-    for (int essai = 0; essai < 200 && !fenetre; essai++) {
-      HWND f = FindWindowA(classe, nullptr);
-      if (f && IsWindowVisible(f))
-        fenetre = f;
-      else
-        Sleep(50);
-    }
-  }
-  ~ProgrammeLance() {
-    if (fenetre) PostMessageA(fenetre, WM_CLOSE, 0, 0);
-    if (processus.hProcess) {
-      if (WaitForSingleObject(processus.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(processus.hProcess, 1);
-      CloseHandle(processus.hProcess);
-      CloseHandle(processus.hThread);
-    }
   }
 };
 

@@ -1,0 +1,79 @@
+// Helpers of the tests that start a program of the build under Wine: its main window found by
+// class, or its console answer read from a pipe with its exit code.
+#ifndef QUILOR_COMMUN_TEST_PROGRAMME_H
+#define QUILOR_COMMUN_TEST_PROGRAMME_H
+
+#include <windows.h>
+
+#include <string>
+
+// A program of the build started (in dossier when given, with its arguments), its main window
+// found by class once it is shown; closed and waited for at the end.
+struct ProgrammeLance {
+  PROCESS_INFORMATION processus = {};
+  HWND fenetre = nullptr;
+  ProgrammeLance(const char *exe, const char *classe, const char *dossier = nullptr, const char *arguments = nullptr) {
+    std::string ligne = std::string("\"") + QUILOR_BIN_DIR + "/" + exe + "\"";
+    if (arguments) ligne += std::string(" ") + arguments;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    if (!CreateProcessA(nullptr, &ligne[0], nullptr, nullptr, FALSE, 0, nullptr, dossier, &si, &processus)) return;
+    // Found once it is shown, so that its controls are all made and filled.
+    WaitForInputIdle(processus.hProcess, 10000);
+    for (int essai = 0; essai < 200 && !fenetre && classe; essai++) {
+      HWND f = FindWindowA(classe, nullptr);
+      if (f && IsWindowVisible(f))
+        fenetre = f;
+      else
+        Sleep(50);
+    }
+  }
+  // The exit code once the program ended within ms, else STILL_ACTIVE.
+  DWORD CodeDeSortie(DWORD ms) {
+    DWORD code = STILL_ACTIVE;
+    if (processus.hProcess && WaitForSingleObject(processus.hProcess, ms) == WAIT_OBJECT_0)
+      GetExitCodeProcess(processus.hProcess, &code);
+    return code;
+  }
+  ~ProgrammeLance() {
+    if (fenetre && IsWindow(fenetre)) PostMessageA(fenetre, WM_CLOSE, 0, 0);
+    if (processus.hProcess) {
+      if (WaitForSingleObject(processus.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(processus.hProcess, 1);
+      CloseHandle(processus.hProcess);
+      CloseHandle(processus.hThread);
+    }
+  }
+};
+
+// What a program of the build writes to its standard output (a pipe), and its exit code.
+inline std::string SortieConsole(const char *exe, const char *arguments, DWORD *code) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE lecture, ecriture;
+  *code = (DWORD)-1;
+  if (!CreatePipe(&lecture, &ecriture, &sa, 0)) return "";
+  SetHandleInformation(lecture, HANDLE_FLAG_INHERIT, 0);
+  std::string ligne = std::string("\"") + QUILOR_BIN_DIR + "/" + exe + "\" " + arguments;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = ecriture;
+  si.hStdError = ecriture;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION p = {};
+  BOOL lance = CreateProcessA(nullptr, &ligne[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &p);
+  CloseHandle(ecriture);
+  std::string sortie;
+  if (lance) {
+    char tampon[4096];
+    DWORD lu;
+    while (ReadFile(lecture, tampon, sizeof tampon, &lu, nullptr) && lu > 0) sortie.append(tampon, lu);
+    WaitForSingleObject(p.hProcess, 30000);
+    GetExitCodeProcess(p.hProcess, code);
+    CloseHandle(p.hProcess);
+    CloseHandle(p.hThread);
+  }
+  CloseHandle(lecture);
+  return sortie;
+}
+
+#endif

@@ -1,0 +1,225 @@
+// arbocle: the registry read-only, a tree of keys loaded one level ahead and the values of the
+// selected key.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "arbocle_logique.h"
+#include "commun.h"
+#include "listes.h"
+
+namespace {
+
+const char Classe[] = "EditeurRegistre", Titre[] = "Éditeur du Registre";
+enum { IdArbre = 10, IdValeurs = 11, IdActualiser = 12, IdFermer = 13, NoeudsMax = 4096 };
+
+struct NoeudCle {
+  HKEY racine;
+  char *chemin;
+  HTREEITEM item;
+  int chargee;
+};
+
+struct Racine {
+  HKEY cle;
+  const char *nom;
+};
+const Racine Racines[4] = {{HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+                           {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+                           {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+                           {HKEY_USERS, "HKEY_USERS"}};
+
+struct Arbocle {
+  HWND fenetre, chemin, arbre, valeurs, statut;
+  NoeudCle noeuds[NoeudsMax];
+  int nombre;
+};
+Arbocle a;
+
+int AjouterNoeud(HTREEITEM parent, HKEY racine, const char *chemin, const char *texte) {
+  if (a.nombre >= NoeudsMax) return -1;
+  char *copie = (char *)malloc(strlen(chemin) + 1);
+  if (!copie) return -1;
+  strcpy(copie, chemin);
+  int i = a.nombre++;
+  TVINSERTSTRUCTA t = {};
+  t.hParent = parent;
+  t.hInsertAfter = TVI_LAST;
+  t.item.mask = TVIF_TEXT | TVIF_PARAM;
+  t.item.pszText = (LPSTR)texte;
+  t.item.lParam = i;
+  a.noeuds[i] = {racine, copie, nullptr, 0};
+  a.noeuds[i].item = (HTREEITEM)SendMessageA(a.arbre, TVM_INSERTITEMA, 0, (LPARAM)&t);
+  return i;
+}
+
+void ChargerSousCles(int noeud, int enAvance) {
+  if (noeud < 0 || noeud >= a.nombre) return;
+  if (a.noeuds[noeud].chargee) {
+    if (!enAvance) return;
+    for (int i = 0; i < a.nombre; i++)
+      if (!a.noeuds[i].chargee &&
+          (HTREEITEM)SendMessageA(a.arbre, TVM_GETNEXTITEM, TVGN_PARENT, (LPARAM)a.noeuds[i].item) == a.noeuds[noeud].item)
+        ChargerSousCles(i, 0);
+    return;
+  }
+  a.noeuds[noeud].chargee = 1;
+  HKEY cle;
+  if (RegOpenKeyExA(a.noeuds[noeud].racine, a.noeuds[noeud].chemin, 0, KEY_READ, &cle) != ERROR_SUCCESS) return;
+  int premier = a.nombre;
+  for (DWORD k = 0; k < 2000; k++) {
+    char nom[256];
+    DWORD taille = sizeof nom;
+    if (RegEnumKeyExA(cle, k, nom, &taille, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    char chemin[700];
+    if (!CheminSousCle(a.noeuds[noeud].chemin, nom, chemin, sizeof chemin)) continue;
+    if (AjouterNoeud(a.noeuds[noeud].item, a.noeuds[noeud].racine, chemin, nom) < 0) break;
+  }
+  RegCloseKey(cle);
+  int dernier = a.nombre;
+  if (enAvance)
+    for (int i = premier; i < dernier; i++) ChargerSousCles(i, 0);
+}
+
+void AfficherValeurs(int noeud) {
+  SendMessageA(a.valeurs, LVM_DELETEALLITEMS, 0, 0);
+  if (noeud < 0 || noeud >= a.nombre) return;
+  const NoeudCle *n = &a.noeuds[noeud];
+  const char *racine = "?";
+  for (const Racine &r : Racines)
+    if (r.cle == n->racine) racine = r.nom;
+  char ligne[800];
+  LigneChemin(racine, n->chemin, ligne, sizeof ligne);
+  DefinirTexte(a.chemin, ligne);
+  HKEY cle;
+  if (RegOpenKeyExA(n->racine, n->chemin, 0, KEY_READ, &cle) != ERROR_SUCCESS) {
+    DefinirTexte(a.statut, "Cette clé ne peut pas être lue.");
+    return;
+  }
+  static unsigned char donnees[DonneesMax + 2];
+  int lignes = 0;
+  for (DWORD i = 0; i < 1000; i++) {
+    char nom[256];
+    DWORD tailleNom = sizeof nom, type = 0, taille = DonneesMax;
+    LONG r = RegEnumValueA(cle, i, nom, &tailleNom, nullptr, &type, donnees, &taille);
+    char texte[TexteValeurMax];
+    const char *nomType;
+    if (r == ERROR_MORE_DATA) {
+      nomType = FormaterValeur(type, nullptr, DonneesMax + 1, texte);
+    } else if (r == ERROR_SUCCESS) {
+      nomType = FormaterValeur(type, donnees, taille, texte);
+    } else {
+      break;
+    }
+    int l = InsererLigne(a.valeurs, lignes, nom[0] ? nom : "(par défaut)", lignes);
+    DefinirCellule(a.valeurs, l, 1, nomType);
+    DefinirCellule(a.valeurs, l, 2, texte);
+    lignes++;
+  }
+  RegCloseKey(cle);
+  char statut[200];
+  snprintf(statut, sizeof statut, Traduire("%d valeur%s dans cette clé. Lecture seule : rien n'est modifié."), lignes,
+           lignes > 1 ? "s" : "");
+  DefinirTexte(a.statut, statut);
+}
+
+void ReinitialiserArbre() {
+  for (int i = 0; i < a.nombre; i++) free(a.noeuds[i].chemin);
+  a.nombre = 0;
+  SendMessageA(a.arbre, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
+  SendMessageA(a.valeurs, LVM_DELETEALLITEMS, 0, 0);
+  for (const Racine &r : Racines) AjouterNoeud(TVI_ROOT, r.cle, "", r.nom);
+  for (int i = 0; i < 4; i++) ChargerSousCles(i, 1);
+  SendMessageA(a.arbre, TVM_EXPAND, TVE_EXPAND, (LPARAM)a.noeuds[2].item);
+  SendMessageA(a.arbre, TVM_SELECTITEM, TVGN_CARET, (LPARAM)a.noeuds[2].item);
+}
+
+void SurCreation() {
+  RECT r;
+  GetClientRect(a.fenetre, &r);
+  int W = r.right, H = r.bottom;
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  a.chemin = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 10, 10,
+                             W - 20, 24, a.fenetre, nullptr, instance, nullptr);
+  a.arbre = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                                TVS_SHOWSELALWAYS,
+                            10, 42, 290, H - 96, a.fenetre, (HMENU)IdArbre, instance, nullptr);
+  a.valeurs = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 308,
+                              42, W - 318, H - 96, a.fenetre, (HMENU)IdValeurs, instance, nullptr);
+  SendMessageA(a.valeurs, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  AjouterColonne(a.valeurs, 0, "Nom", 190, 0);
+  AjouterColonne(a.valeurs, 1, "Type", 110, 0);
+  AjouterColonne(a.valeurs, 2, "Données", 300, 0);
+  a.statut = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 12, H - 38, W - 250, 20, a.fenetre, nullptr,
+                             instance, nullptr);
+  CreateWindowExA(0, "BUTTON", Traduire("Actualiser"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, W - 222, H - 44, 106, 30,
+                  a.fenetre, (HMENU)IdActualiser, instance, nullptr);
+  CreateWindowExA(0, "BUTTON", Traduire("Fermer"), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, W - 108, H - 44,
+                  96, 30, a.fenetre, (HMENU)IdFermer, instance, nullptr);
+  ReinitialiserArbre();
+}
+
+LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_CREATE:
+      a.fenetre = fenetre;
+      SurCreation();
+      return 0;
+    case WM_NOTIFY: {
+      NMHDR *n = (NMHDR *)l;
+      if (n->idFrom != IdArbre) return 0;
+      NMTREEVIEWA *t = (NMTREEVIEWA *)l;
+      if (n->code == TVN_SELCHANGEDA || n->code == TVN_SELCHANGEDW) {
+        ChargerSousCles((int)t->itemNew.lParam, 1);
+        AfficherValeurs((int)t->itemNew.lParam);
+      } else if (n->code == TVN_ITEMEXPANDINGA || n->code == TVN_ITEMEXPANDINGW || n->code == TVN_ITEMEXPANDEDA ||
+                 n->code == TVN_ITEMEXPANDEDW) {
+        ChargerSousCles((int)t->itemNew.lParam, 1);
+      }
+      return 0;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(w)) {
+        case IdActualiser: ReinitialiserArbre(); break;
+        case IDCANCEL:
+        case IdFermer: DestroyWindow(fenetre); break;
+      }
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(fenetre, message, w, l);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
+  INITCOMMONCONTROLSEX cc = {sizeof cc, ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
+  InitCommonControlsEx(&cc);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = FenetreProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+  wc.lpszClassName = Classe;
+  if (!RegisterClassA(&wc)) return 1;
+  HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 170, 50, 940, 580,
+                                 nullptr, nullptr, instance, nullptr);
+  if (!fenetre) return 1;
+  ShowWindow(fenetre, affichage);
+  UpdateWindow(fenetre);
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageA(fenetre, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  return 0;
+}

@@ -1,0 +1,209 @@
+// The explorer's window under Wine, driven as a user would in a folder of real files: copy and
+// paste, cut, renames, Shift+Delete; its boxes answered by a second thread.
+#include "fichiers_fenetre.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "essais.h"
+
+namespace {
+
+// One box to answer: the name prompt (a name typed and OK, or bouton alone when nom is empty),
+// or a message box and its button.
+struct Reponse {
+  bool invite;
+  std::string nom;
+  int bouton;
+};
+
+// Answers the boxes of this process in order and keeps the texts of the message boxes.
+class Repondeur {
+ public:
+  explicit Repondeur(std::vector<Reponse> r) : reponses_(std::move(r)) {
+    fil_ = CreateThread(nullptr, 0, Boucle, this, 0, nullptr);
+  }
+  ~Repondeur() {
+    WaitForSingleObject(fil_, 8000);
+    CloseHandle(fil_);
+  }
+  std::vector<std::string> textes;
+
+ private:
+  struct Recherche {
+    bool invite;
+    HWND trouvee;
+  };
+  static BOOL CALLBACK Trouver(HWND f, LPARAM l) {
+    Recherche *r = (Recherche *)l;
+    DWORD pid;
+    GetWindowThreadProcessId(f, &pid);
+    char classe[16];
+    GetClassNameA(f, classe, sizeof classe);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(f) && strcmp(classe, "#32770") == 0 &&
+        (GetDlgItem(f, 22) != nullptr) == r->invite) {
+      r->trouvee = f;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static DWORD WINAPI Boucle(void *p) {
+    Repondeur *r = (Repondeur *)p;
+    for (size_t i = 0; i < r->reponses_.size(); i++) {
+      const Reponse &rep = r->reponses_[i];
+      Recherche recherche = {rep.invite, nullptr};
+      for (int k = 0; k < 200 && !recherche.trouvee; k++) {
+        EnumWindows(Trouver, (LPARAM)&recherche);
+        if (!recherche.trouvee) Sleep(25);
+      }
+      HWND boite = recherche.trouvee;
+      if (!boite) return 0;
+      if (rep.invite) {
+        if (!rep.nom.empty()) SetDlgItemTextA(boite, 22, rep.nom.c_str());
+        PostMessageA(boite, WM_COMMAND, (WPARAM)rep.bouton, 0);
+        Sleep(200);
+      } else {
+        char texte[600] = "";
+        GetWindowTextA(GetDlgItem(boite, 0xFFFF), texte, sizeof texte);
+        r->textes.push_back(texte);
+        PostMessageA(boite, WM_COMMAND, (WPARAM)rep.bouton, 0);
+      }
+      if (!rep.invite) for (int k = 0; k < 100 && IsWindow(boite); k++) Sleep(20);
+    }
+    return 0;
+  }
+  std::vector<Reponse> reponses_;
+  HANDLE fil_;
+};
+
+struct Explorateur {
+  HWND fenetre;
+  std::string dossier;
+  char avant[MAX_PATH];
+  explicit Explorateur(const char *nom) {
+    GetCurrentDirectoryA(sizeof avant, avant);
+    dossier = Temporaire(nom);
+    CreateDirectoryA(dossier.c_str(), nullptr);
+    SetCurrentDirectoryA(dossier.c_str());
+    // What an earlier run left.
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA("*", &d);
+    if (h != INVALID_HANDLE_VALUE) {
+      do DeleteFileA(d.cFileName);
+      while (FindNextFileA(h, &d));
+      FindClose(h);
+    }
+    fenetre = nullptr;
+  }
+  void Ouvrir() {
+    fenetre = OuvrirExplorateur(GetModuleHandleA(nullptr), "", SW_SHOW);
+    Pomper(200);
+  }
+  ~Explorateur() {
+    if (fenetre) DestroyWindow(fenetre);
+    Pomper(100);
+    SetCurrentDirectoryA(avant);
+  }
+  void Touche(WPARAM t, bool ctrl = false, bool maj = false) {
+    BYTE etat[256];
+    GetKeyboardState(etat);
+    etat[VK_CONTROL] = ctrl ? 0x80 : 0;
+    etat[VK_SHIFT] = maj ? 0x80 : 0;
+    SetKeyboardState(etat);
+    SendMessageA(fenetre, WM_KEYDOWN, t, 0);
+    etat[VK_CONTROL] = etat[VK_SHIFT] = 0;
+    SetKeyboardState(etat);
+    Pomper(50);
+  }
+};
+
+bool Existe(const char *nom) { return GetFileAttributesA(nom) != INVALID_FILE_ATTRIBUTES; }
+
+// The window's client area as a BMP in the build's screenshot folder, to be looked at.
+void Photographier(HWND fenetre, const char *nom) {
+  RECT r;
+  GetClientRect(fenetre, &r);
+  HDC dc = GetDC(fenetre), memoire = CreateCompatibleDC(dc);
+  BITMAPINFOHEADER e = {sizeof e, r.right, r.bottom, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void *bits;
+  HBITMAP image = CreateDIBSection(dc, (BITMAPINFO *)&e, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ avant = SelectObject(memoire, image);
+  BitBlt(memoire, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+  GdiFlush();
+  DWORD taille = (DWORD)(((r.right * 3 + 3) & ~3) * r.bottom);
+  BITMAPFILEHEADER f = {0x4D42, (DWORD)(sizeof f + sizeof e + taille), 0, 0, (DWORD)(sizeof f + sizeof e)};
+  std::string contenu((const char *)&f, sizeof f);
+  contenu.append((const char *)&e, sizeof e);
+  contenu.append((const char *)bits, taille);
+  EcrireFichier(std::string(QUILOR_BIN_DIR) + "/../" + nom, contenu);
+  SelectObject(memoire, avant);
+  DeleteObject(image);
+  DeleteDC(memoire);
+  ReleaseDC(fenetre, dc);
+}
+
+}  // namespace
+
+TEST(FichiersFenetre, CopyAndPasteInItsOwnFolderNameTheCopiesAndACutStaysPut) {
+  Explorateur e("fichiers_coller");
+  EcrireFichier("notes.txt", "contenu");
+  e.Ouvrir();
+  e.Touche(VK_HOME);
+  e.Touche('C', true);
+  e.Touche('V', true);
+  EXPECT_EQ(LireFichier("notes - Copie.txt"), "contenu");
+  e.Touche('V', true);
+  EXPECT_EQ(LireFichier("notes - Copie (2).txt"), "contenu");
+  e.Touche(VK_HOME);
+  e.Touche('X', true);
+  e.Touche('V', true);
+  EXPECT_TRUE(Existe("notes - Copie (2).txt"));
+  EXPECT_FALSE(Existe("notes - Copie (3).txt"));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_HDROP));  // the cut is still on the clipboard
+  e.Touche(VK_DOWN);
+  Pomper(300);
+  Photographier(e.fenetre, "fichiers-selection.bmp");
+}
+
+TEST(FichiersFenetre, RefusedNamesLeaveTheFileByteForByte) {
+  Explorateur e("fichiers_noms");
+  const std::string contenu(5000, 'q');
+  EcrireFichier("notes.txt", contenu);
+  e.Ouvrir();
+  e.Touche(VK_HOME);
+  for (const char *nom : {"NUL.txt", "notes.txt.", "CON", "a ", ".."}) {
+    // The prompt refuses the name with string 12, stays open, and is then cancelled.
+    Repondeur r({{true, nom, IDOK}, {false, "", IDOK}, {true, "", IDCANCEL}});
+    e.Touche(VK_F2);
+    EXPECT_EQ(r.textes, (std::vector<std::string>{
+                            "Ce nom n'est pas valable (ni barre oblique, ni deux-points, ni * ? | ni guillemets)."}))
+        << nom;
+    EXPECT_EQ(LireFichier("notes.txt"), contenu) << nom;
+  }
+  {
+    Repondeur r({{true, "NOTES.TXT", IDOK}});
+    e.Touche(VK_F2);
+    EXPECT_TRUE(r.textes.empty());
+  }
+  EXPECT_EQ(LireFichier("notes.txt"), contenu);
+  {
+    Repondeur r({{true, "autre.txt", IDOK}});
+    e.Touche(VK_F2);
+  }
+  EXPECT_EQ(LireFichier("autre.txt"), contenu);
+  EXPECT_FALSE(Existe("notes.txt"));
+}
+
+TEST(FichiersFenetre, ShiftDeleteWithoutSecureDeletionDeletesAndSaysSo) {
+  Explorateur e("fichiers_effacer");
+  EcrireFichier("secret.txt", "x");
+  e.Ouvrir();
+  e.Touche(VK_HOME);
+  Repondeur r({{false, "", IDYES}, {false, "", IDOK}});
+  e.Touche(VK_DELETE, false, true);
+  EXPECT_FALSE(Existe("secret.txt"));
+  ASSERT_EQ(r.textes.size(), 2u);
+  EXPECT_EQ(r.textes[1], "Le fichier secret.txt a été supprimé, mais son contenu n'a pas pu être recouvert sur le disque.");
+}
