@@ -1128,3 +1128,57 @@ TEST(ProviderEditing, TwoClonesEachAddARowAndKeepTheirBookmarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProviderFind, FindOnATextColumnOfH1N1LandsOnTheRowHoldingTheText) {
+    AdoConnection* connection = OpenCopy("H1N1ClinicalLongForm.mdb", "client-find.mdb");
+    ASSERT_NE(nullptr, connection);
+    int checked = 0;
+    for (const UniqueIndex& candidate : UniqueIndexes(connection)) {
+        HRESULT hr;
+        AdoRecordset* recordset = OpenTable(connection, candidate.table.c_str(), &hr);
+        ADO_LONGPTR count = 0;
+        if (SUCCEEDED(hr)) recordset->slots->get_RecordCount(recordset, &count);
+        AdoFields* fields = nullptr;
+        recordset->slots->get_Fields(recordset, &fields);
+        LONG fieldCount = 0;
+        fields->slots->get_Count(fields, &fieldCount);
+        for (LONG f = 0; f < fieldCount && count >= 3 && !checked; f++) {
+            AdoField* field = nullptr;
+            fields->slots->get_Item(fields, Int(f), &field);
+            LONG type = 0;
+            field->slots->get_Type(field, &type);
+            BSTR name = nullptr;
+            field->slots->get_Name(field, &name);
+            std::wstring column = Taken(name);
+            if (type == 202) {
+                recordset->slots->MoveLast(recordset);
+                VARIANT value;
+                field->slots->get_Value(field, &value);
+                std::wstring wanted = V_VT(&value) == VT_BSTR ? std::wstring(V_BSTR(&value)) : L"";
+                VariantClear(&value);
+                if (!wanted.empty() && wanted.find(L'\'') == std::wstring::npos) {
+                    Text criteria((L"[" + column + L"] = '" + wanted + L"'").c_str());
+                    recordset->slots->MoveFirst(recordset);
+                    ASSERT_EQ(S_OK, recordset->slots->Find(recordset, criteria.value, 0, 1, Missing()));
+                    VARIANT_BOOL eof = VARIANT_TRUE;
+                    recordset->slots->get_EOF(recordset, &eof);
+                    ASSERT_EQ(VARIANT_FALSE, eof);
+                    field->slots->get_Value(field, &value);
+                    EXPECT_EQ(0, _wcsicmp(wanted.c_str(), V_BSTR(&value)));
+                    VariantClear(&value);
+                    checked++;
+                }
+            }
+            field->slots->Release(field);
+        }
+        fields->slots->Release(fields);
+        recordset->slots->Release(recordset);
+        if (checked) break;
+    }
+    EXPECT_EQ(1, checked);
+    connection->slots->Release(connection);
+}
+
+}  // namespace

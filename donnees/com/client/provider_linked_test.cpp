@@ -256,6 +256,8 @@ struct Sink {
     DWORD cookie = 0;
     int unadviseInside = 0;
     LONG lastStatus = 0;
+    LONG setStatus = 0;           // WillConnect leaves this status when non-zero
+    const wchar_t* replacement = nullptr;  // WillConnect's new connection string
 };
 
 Sink* SinkOf(AdoConnectionEvents* self) { return reinterpret_cast<Sink*>(self); }
@@ -302,9 +304,15 @@ HRESULT STDMETHODCALLTYPE SinkExecuteComplete(AdoConnectionEvents*, LONG, AdoErr
                                               AdoRecordset*, AdoConnection*) {
     return S_OK;
 }
-HRESULT STDMETHODCALLTYPE SinkWillConnect(AdoConnectionEvents* self, BSTR*, BSTR*, BSTR*, LONG*, LONG* status,
-                                          AdoConnection*) {
+HRESULT STDMETHODCALLTYPE SinkWillConnect(AdoConnectionEvents* self, BSTR* connectionString, BSTR*, BSTR*, LONG*,
+                                          LONG* status, AdoConnection*) {
     Event(self, status);
+    Sink* sink = SinkOf(self);
+    if (sink->setStatus) *status = sink->setStatus;
+    if (sink->replacement) {
+        SysFreeString(*connectionString);
+        *connectionString = SysAllocString(sink->replacement);
+    }
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE SinkDisconnect(AdoConnectionEvents* self, LONG* status, AdoConnection*) {
@@ -661,6 +669,32 @@ TEST_F(Linked, HostileVariantsConvertSafely) {
     V_R8(&v) = -1.5;
     EXPECT_EQ(-1, VariantIndexOrName(&v, &name, &length));
     EXPECT_EQ(nullptr, name);
+}
+
+TEST_F(Linked, WillConnectMayCancelOrReplaceTheConnectionString) {
+    std::wstring path = TempCopy("linked-willconnect.mdb");
+    AdoConnection* connection = Make<AdoConnection>(ConnectionClassId, ConnectionInterfaceNumber);
+    IConnectionPoint* point = PointOf(connection);
+    Sink sink;
+    sink.slots = &sinkSlots;
+    ASSERT_EQ(S_OK, point->Advise(reinterpret_cast<IUnknown*>(&sink), &sink.cookie));
+    point->Release();
+    sink.setStatus = 4;
+    BSTR absent = SysAllocString(L"Data Source=C:\\absent\\none.mdb");
+    EXPECT_EQ(HRESULT(0x800A0E8A), connection->slots->Open(connection, absent, nullptr, nullptr, 0));
+    EXPECT_EQ(2, sink.lastStatus);
+    sink.setStatus = 0;
+    std::wstring replaced = L"Data Source=" + path;
+    sink.replacement = replaced.c_str();
+    ASSERT_EQ(S_OK, connection->slots->Open(connection, absent, nullptr, nullptr, 0));
+    BSTR now = nullptr;
+    connection->slots->get_ConnectionString(connection, &now);
+    EXPECT_EQ(replaced, std::wstring(now));
+    SysFreeString(now);
+    SysFreeString(absent);
+    EXPECT_EQ(1, sink.lastStatus);
+    connection->slots->Release(connection);
+    EXPECT_EQ(1, sink.references);
 }
 
 }  // namespace
