@@ -750,9 +750,12 @@ HRESULT STDMETHODCALLTYPE Member_put_AbsolutePage(AdoRecordset* self, ADO_LONGPT
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
     HRESULT settled = CommitEdit(recordset);
     if (FAILED(settled)) return settled;
-    // 64 bits: a page number near the limits cannot wrap into range.
-    int64_t first = PageSizeOf(recordset) * (int64_t(value) - 1);
-    if (first < 0 || first >= 2147483647 || first >= recordset->view.count) return Raise(recordset, ErrorWrongArguments);
+    // Pages below 1 or beyond what 32 bits can reach are refused before any product can overflow.
+    int64_t page = int64_t(value);
+    int64_t size = PageSizeOf(recordset);
+    if (page < 1 || page - 1 > 2147483647 / size) return Raise(recordset, ErrorWrongArguments);
+    int64_t first = size * (page - 1);
+    if (first >= 2147483647 || first >= recordset->view.count) return Raise(recordset, ErrorWrongArguments);
     SetPosition(recordset, int32_t(first));
     return S_OK;
 }
@@ -854,8 +857,8 @@ HRESULT STDMETHODCALLTYPE Member_Find(AdoRecordset* self, BSTR criteriaText, ADO
         FreeCriteria(&criteria);
         return hr;
     }
-    // 64 bits: a skip near the integer limits cannot wrap back into the view.
-    int64_t first = from + int64_t(skipRecords);
+    // A skip near the integer limits is held there instead of wrapping back into the view.
+    int64_t first = SaturatingAdd(from, int64_t(skipRecords));
     int32_t found = FindInView(&view, ResultOf(recordset), &criteria, first, backward);
     FreeCriteria(&criteria);
     SetPosition(recordset, found);

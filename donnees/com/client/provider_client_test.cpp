@@ -1182,3 +1182,53 @@ TEST(ProviderFind, FindOnATextColumnOfH1N1LandsOnTheRowHoldingTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProviderLimits, PositionsAndPagesAtTheIntegerLimits) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-limits.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenSql(connection, L"SELECT * FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    recordset->slots->put_PageSize(recordset, 0);
+    ADO_LONGPTR pages = 0;
+    recordset->slots->get_PageCount(recordset, &pages);
+    EXPECT_EQ(1, pages);
+    recordset->slots->put_PageSize(recordset, 4);
+    recordset->slots->get_PageCount(recordset, &pages);
+    EXPECT_EQ(2, pages);
+    EXPECT_EQ(S_OK, recordset->slots->put_AbsolutePage(recordset, 2));
+    ADO_LONGPTR position = 0;
+    recordset->slots->get_AbsolutePosition(recordset, &position);
+    EXPECT_EQ(5, position);
+    const ADO_LONGPTR huge = ADO_LONGPTR(~0ull >> 1);
+    for (ADO_LONGPTR bad : {ADO_LONGPTR(3), ADO_LONGPTR(0), -huge, huge}) {
+        EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->put_AbsolutePage(recordset, bad)) << bad;
+        EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->put_AbsolutePosition(recordset, bad == 3 ? 7 : bad)) << bad;
+    }
+    recordset->slots->MoveFirst(recordset);
+    ASSERT_EQ(S_OK, recordset->slots->Move(recordset, huge, Missing()));
+    VARIANT_BOOL edge = VARIANT_FALSE;
+    recordset->slots->get_EOF(recordset, &edge);
+    EXPECT_EQ(VARIANT_TRUE, edge);
+    recordset->slots->MoveLast(recordset);
+    ASSERT_EQ(S_OK, recordset->slots->Move(recordset, -huge, Missing()));
+    recordset->slots->get_BOF(recordset, &edge);
+    EXPECT_EQ(VARIANT_TRUE, edge);
+    EXPECT_EQ(HRESULT(0x800A0BCD), recordset->slots->Move(recordset, -1, Missing()));
+    // Names through IDispatch: none, a null one and a very long one.
+    LPOLESTR names[1] = {nullptr};
+    DISPID number = 5;
+    EXPECT_EQ(S_OK, recordset->slots->GetIDsOfNames(recordset, &IID_NULL, names, 0, 0, &number));
+    EXPECT_EQ(5, number);
+    EXPECT_EQ(DISP_E_UNKNOWNNAME, recordset->slots->GetIDsOfNames(recordset, &IID_NULL, names, 1, 0, &number));
+    EXPECT_EQ(-1, number);
+    std::wstring longName(10000, L'n');
+    names[0] = const_cast<LPOLESTR>(longName.c_str());
+    EXPECT_EQ(DISP_E_UNKNOWNNAME, recordset->slots->GetIDsOfNames(recordset, &IID_NULL, names, 1, 0, &number));
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
