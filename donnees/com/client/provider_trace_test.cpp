@@ -35,6 +35,8 @@ int Has(const std::string& line) {
         if (#mark[0] == 'N') {                                                                     \
             EXPECT_EQ(E_NOTIMPL, hr) << name;                                                      \
             EXPECT_TRUE(Has(name + " : pas fait")) << name;                                        \
+        } else {                                                                                   \
+            EXPECT_FALSE(Has(name + " : pas fait")) << name << " is served";                       \
         }                                                                                          \
         slots++;                                                                                   \
     }
