@@ -160,6 +160,15 @@ function(quilor_script_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT})
 endfunction()
 
+# quilor_win64_bench(NAME): a benchmark of Windows code, built in the win64 tree with the
+# benches-win64 target and run under Wine by ./quilor bench.
+function(quilor_win64_bench name)
+  if(NOT TARGET benches-win64)
+    add_custom_target(benches-win64)
+  endif()
+  add_dependencies(benches-win64 ${name})
+endfunction()
+
 # quilor_bench(NAME SOURCES ... [LIBS ...])
 #   A benchmark program: built only by `./quilor bench` (optimised, no sanitizers).
 function(quilor_bench name)

@@ -1,7 +1,7 @@
 // Recordset benchmark over the portable code: a built table of 100,000 rows (Long primary
 // key, Double, short Text, Memo); opening a Recordset on it (the table read into a result and
 // its view), walking it to the end reading every value, and 10,000 Seeks of random keys on
-// the primary key. Ratios are to the engine's own read of the table into a result.
+// the primary key, and a Find that only the last row meets. Ratios are to the engine's own "SELECT *" of the table into a result.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,10 @@
 
 #include "builder_rows.h"
 #include "catalog.h"
+#include "criteria.h"
 #include "database.h"
+#include "engine_errors.h"
+#include "statements.h"
 #include "recordset_view.h"
 #include "table_definition.h"
 #include "table_result.h"
@@ -68,14 +71,17 @@ int main() {
     if (!entry) return 1;
     DatabaseHandle* database = entry->database;
 
+    char statementError[StatementErrorSize];
     auto start = std::chrono::steady_clock::now();
-    ResultSet* plain = ReadTableResult(database, u"Mesures", error, sizeof error);
+    ResultSet* plain = nullptr;
+    if (RunStatement(entry, u"SELECT * FROM Mesures", 1, nullptr, 0, &plain, nullptr, statementError)) return 1;
     double engineRead = Seconds(start);
-    if (!plain) return 1;
     FreeResultSet(plain);
 
+    // What Recordset.Open does on the table opened directly: the rows, then the view in index order.
     start = std::chrono::steady_clock::now();
-    ResultSet* result = ReadTableResult(database, u"Mesures", error, sizeof error);
+    ResultSet* result = nullptr;
+    if (RunStatement(entry, u"Mesures", 0x200, nullptr, 0, &result, nullptr, statementError)) return 1;
     RecordsetView view = {};
     SortKey keys[MaxSortKeys];
     const IndexDefinition* index = &result->baseTable->indexes[0];
@@ -98,6 +104,20 @@ int main() {
     }
     double walk = Seconds(start);
 
+    // A Find that only the last row of the view meets.
+    std::u16string last = u"Numero = " + std::u16string(1, u'0');
+    {
+        std::string key = std::to_string(result->rows[view.rows[view.count - 1]].values[0].integer);
+        last = u"Numero = " + std::u16string(key.begin(), key.end());
+    }
+    start = std::chrono::steady_clock::now();
+    Criteria criteria;
+    if (!ParseRecordsetCriteria(result, last.c_str(), uint32_t(last.size()), &criteria)) return 1;
+    int32_t landed = FindInView(&view, result, &criteria, 0, 0);
+    FreeCriteria(&criteria);
+    double find = Seconds(start);
+    if (landed != view.count - 1) return 1;
+
     std::mt19937 random(17);
     start = std::chrono::steady_clock::now();
     int found = 0;
@@ -110,10 +130,11 @@ int main() {
     }
     double seek = Seconds(start);
 
-    printf("rows %d, engine read of the table into a result %.3f s\n", Rows, engineRead);
-    printf("open (read + view in index order)  %.3f s  ratio %.2f\n", open, open / engineRead);
+    printf("rows %d, the engine's SELECT * of the table into a result %.3f s\n", Rows, engineRead);
+    printf("open table-direct with its index    %.3f s  ratio %.2f\n", open, open / engineRead);
     printf("walk reading every value           %.3f s  ratio %.2f (%llu text characters)\n", walk,
            walk / engineRead, (unsigned long long)characters);
+    printf("Find met by the last row only       %.3f s  ratio %.2f\n", find, find / engineRead);
     printf("%d Seeks of random keys          %.3f s  ratio %.2f (%d found)\n", Seeks, seek, seek / engineRead, found);
     FreeView(&view);
     FreeResultSet(result);

@@ -1,6 +1,7 @@
 // Recordset, Fields and Field records (Windows side).
 #pragma once
 #include "objects.h"
+#include "criteria.h"
 #include "recordset_view.h"
 
 struct Recordset;
@@ -56,6 +57,7 @@ struct Recordset {
     uint8_t tableDirect;
     TypedValue* editBuffer;
     uint8_t* changed;
+    Criteria criteria;  // parsed from a criteria Filter while a result is attached
     FieldsObject fields;
     Field** fieldArray;
     int32_t fieldCount;

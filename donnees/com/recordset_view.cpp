@@ -150,6 +150,12 @@ int ViewMovePrevious(RecordsetView* view) {
 void ViewMoveFirst(RecordsetView* view) { SetViewPosition(view, 0); }
 void ViewMoveLast(RecordsetView* view) { SetViewPosition(view, view->count > 0 ? view->count - 1 : 0); }
 
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    if (b > 0 && a > INT64_MAX - b) return INT64_MAX;
+    if (b < 0 && a < INT64_MIN - b) return INT64_MIN;
+    return a + b;
+}
+
 int ViewMove(RecordsetView* view, int64_t start, int64_t count) {
     if (view->count == 0) return 1;
     if (count > 0) {
@@ -158,8 +164,7 @@ int ViewMove(RecordsetView* view, int64_t start, int64_t count) {
     } else if (count < 0 && start < 0) {
         return 1;
     }
-    // 64-bit arithmetic: counts near the integer limits cannot wrap.
-    int64_t target = start + count;
+    int64_t target = SaturatingAdd(start, count);
     if (target < -1) target = -1;
     if (target > view->count) target = view->count;
     SetViewPosition(view, int32_t(target));

@@ -39,6 +39,8 @@ int ViewMoveNext(RecordsetView* view);
 int ViewMovePrevious(RecordsetView* view);
 void ViewMoveFirst(RecordsetView* view);
 void ViewMoveLast(RecordsetView* view);
+// a + b held at the int64 limits instead of wrapping.
+int64_t SaturatingAdd(int64_t a, int64_t b);
 // start: the position moved from. 0 done, 1 no current record.
 int ViewMove(RecordsetView* view, int64_t start, int64_t count);
 void SetViewPosition(RecordsetView* view, int32_t position);

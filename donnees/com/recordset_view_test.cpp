@@ -113,6 +113,13 @@ TEST(RecordsetViewMoves, BofEofAndPositionsOnEmptyOneAndThreeRows) {
         EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, 0, INT64_MAX));
         ViewMoveLast(&view);
         EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, view.position, INT64_MIN + 1));
+        if (n) {
+            EXPECT_EQ(-1, view.position);
+        }
+        EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, n - 1 > 0 ? n - 1 : 0, INT64_MAX));
+        if (n) {
+            EXPECT_EQ(n, view.position);
+        }
         FreeView(&view);
         FreeResultSet(result);
     }

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "database.h"
 #include "recordset.h"
 #include "coerce.h"
+#include "row_writer.h"
+#include "rows.h"
 #include "table_definition.h"
 #include "table_result.h"
 #include "typed_value.h"
@@ -66,6 +69,17 @@ int FilterConstant(Recordset* recordset, int32_t* constant) {
 }
 
 int PassNone(void*, const ResultSet*, int32_t) { return 0; }
+// Writes a pending edit: every move and view change settles it first.
+HRESULT CommitEdit(Recordset* recordset);
+int PassCriteria(void* context, const ResultSet* result, int32_t row) {
+    return RowMeetsCriteria(result, row, static_cast<const Criteria*>(context));
+}
+
+void LogRefused(const char* what, const VARIANT* text, size_t chars) {
+    char shown[200];
+    CopyForLog(shown, chars, BstrText(V_BSTR(text)), long(SysStringLen(V_BSTR(text))));
+    DebugLog("%s refuse : %s", what, shown);
+}
 
 char16_t UpperLetter(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
 
@@ -90,7 +104,13 @@ int Rebuild(Recordset* recordset) {
     ResultSet* result = ResultOf(recordset);
     int32_t constant = 0;
     RowFilter filter = nullptr;
-    if (FilterConstant(recordset, &constant) && constant != 0 && constant != 3) filter = PassNone;
+    void* filterContext = nullptr;
+    if (recordset->criteria.node) {
+        filter = PassCriteria;
+        filterContext = &recordset->criteria;
+    } else if (FilterConstant(recordset, &constant) && constant != 0 && constant != 3) {
+        filter = PassNone;
+    }
     SortKey keys[MaxSortKeys];
     int keyCount = ParseSortText(reinterpret_cast<const char16_t*>(recordset->sort),
                                  SysStringLen(recordset->sort), result, keys);
@@ -98,7 +118,7 @@ int Rebuild(Recordset* recordset) {
         const IndexDefinition* index = IndexByName(recordset);
         if (index) keyCount = SeekColumns(result, index, keys);
     }
-    if (!RebuildView(&recordset->view, result, filter, nullptr, keys, keyCount)) return 0;
+    if (!RebuildView(&recordset->view, result, filter, filterContext, keys, keyCount)) return 0;
     ResetChunks(recordset);
     return 1;
 }
@@ -142,6 +162,7 @@ void CloseData(Recordset* recordset) {
     FreeView(&recordset->view);
     free(recordset->changed);
     recordset->changed = nullptr;
+    FreeCriteria(&recordset->criteria);
     RetireFields(recordset);
     recordset->editMode = 0;
     recordset->view.position = -1;
@@ -176,6 +197,15 @@ HRESULT AttachResult(Recordset* recordset, SharedResult* shared) {
         field->column = c;
         recordset->fieldArray[c] = field;
         recordset->fieldCount = c + 1;
+    }
+    // A criteria Filter is parsed again over every result it comes to show.
+    if (ok && V_VT(&recordset->filter) == VT_BSTR && SysStringLen(V_BSTR(&recordset->filter)) > 0 &&
+        !ParseRecordsetCriteria(result, BstrText(V_BSTR(&recordset->filter)), SysStringLen(V_BSTR(&recordset->filter)),
+                                &recordset->criteria)) {
+        LogRefused("Filter", &recordset->filter, 199);
+        VariantClear(&recordset->filter);
+        V_VT(&recordset->filter) = VT_I4;
+        V_I4(&recordset->filter) = 0;
     }
     if (ok) ok = Rebuild(recordset);
     if (!ok) {
@@ -562,6 +592,8 @@ HRESULT STDMETHODCALLTYPE Member_get_EOF(AdoRecordset* self, VARIANT_BOOL* value
 HRESULT STDMETHODCALLTYPE Member_MoveNext(AdoRecordset* self) {
     Recordset* recordset = RecordsetOf(self);
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
     if (ViewMoveNext(&recordset->view)) return Raise(recordset, ErrorNoCurrentRecord);
     ResetChunks(recordset);
     return S_OK;
@@ -569,6 +601,8 @@ HRESULT STDMETHODCALLTYPE Member_MoveNext(AdoRecordset* self) {
 HRESULT STDMETHODCALLTYPE Member_MovePrevious(AdoRecordset* self) {
     Recordset* recordset = RecordsetOf(self);
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
     if (ViewMovePrevious(&recordset->view)) return Raise(recordset, ErrorNoCurrentRecord);
     ResetChunks(recordset);
     return S_OK;
@@ -576,6 +610,8 @@ HRESULT STDMETHODCALLTYPE Member_MovePrevious(AdoRecordset* self) {
 HRESULT STDMETHODCALLTYPE Member_MoveFirst(AdoRecordset* self) {
     Recordset* recordset = RecordsetOf(self);
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
     ViewMoveFirst(&recordset->view);
     ResetChunks(recordset);
     return S_OK;
@@ -583,6 +619,8 @@ HRESULT STDMETHODCALLTYPE Member_MoveFirst(AdoRecordset* self) {
 HRESULT STDMETHODCALLTYPE Member_MoveLast(AdoRecordset* self) {
     Recordset* recordset = RecordsetOf(self);
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
     ViewMoveLast(&recordset->view);
     ResetChunks(recordset);
     return S_OK;
@@ -623,6 +661,8 @@ int64_t MoveStart(Recordset* recordset, const VARIANT* start) {
 HRESULT STDMETHODCALLTYPE Member_Move(AdoRecordset* self, ADO_LONGPTR numRecords, VARIANT start) {
     Recordset* recordset = RecordsetOf(self);
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
     int64_t from = MoveStart(recordset, &start);
     if (from == -2) return Raise(recordset, ErrorWrongArguments);
     if (ViewMove(&recordset->view, from, int64_t(numRecords))) return Raise(recordset, ErrorNoCurrentRecord);
@@ -648,6 +688,8 @@ HRESULT STDMETHODCALLTYPE Member_put_Bookmark(AdoRecordset* self, VARIANT value)
     int32_t position = BookmarkToPosition(recordset, &value);
     if (position < 0) return Raise(recordset, ErrorWrongArguments);
     if (position == recordset->view.position && !recordset->view.currentDeleted) return S_OK;
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
     SetPosition(recordset, position);
     return S_OK;
 }
@@ -672,6 +714,8 @@ HRESULT STDMETHODCALLTYPE Member_get_AbsolutePosition(AdoRecordset* self, ADO_LO
 HRESULT STDMETHODCALLTYPE Member_put_AbsolutePosition(AdoRecordset* self, ADO_LONGPTR value) {
     Recordset* recordset = RecordsetOf(self);
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
     if (int64_t(value) < 1 || int64_t(value) > recordset->view.count) return Raise(recordset, ErrorWrongArguments);
     SetPosition(recordset, int32_t(value - 1));
     return S_OK;
@@ -704,9 +748,14 @@ HRESULT STDMETHODCALLTYPE Member_get_AbsolutePage(AdoRecordset* self, ADO_LONGPT
 HRESULT STDMETHODCALLTYPE Member_put_AbsolutePage(AdoRecordset* self, ADO_LONGPTR value) {
     Recordset* recordset = RecordsetOf(self);
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
-    // 64 bits: a page number near the limits cannot wrap into range.
-    int64_t first = PageSizeOf(recordset) * (int64_t(value) - 1);
-    if (first < 0 || first >= 2147483647 || first >= recordset->view.count) return Raise(recordset, ErrorWrongArguments);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
+    // Pages below 1 or beyond what 32 bits can reach are refused before any product can overflow.
+    int64_t page = int64_t(value);
+    int64_t size = PageSizeOf(recordset);
+    if (page < 1 || page - 1 > 2147483647 / size) return Raise(recordset, ErrorWrongArguments);
+    int64_t first = size * (page - 1);
+    if (first >= 2147483647 || first >= recordset->view.count) return Raise(recordset, ErrorWrongArguments);
     SetPosition(recordset, int32_t(first));
     return S_OK;
 }
@@ -719,6 +768,10 @@ HRESULT STDMETHODCALLTYPE Member_get_Filter(AdoRecordset* self, VARIANT* value) 
 
 HRESULT STDMETHODCALLTYPE Member_put_Filter(AdoRecordset* self, VARIANT value) {
     Recordset* recordset = RecordsetOf(self);
+    if (HasResult(recordset)) {
+        HRESULT settled = CommitEdit(recordset);
+        if (FAILED(settled)) return settled;
+    }
     const VARIANT* plain = FollowVariant(&value);
     int32_t constant = 0;
     VARTYPE type = plain ? V_VT(plain) : VARTYPE(VT_BYREF | VT_VARIANT);
@@ -732,11 +785,23 @@ HRESULT STDMETHODCALLTYPE Member_put_Filter(AdoRecordset* self, VARIANT value) {
             recordset->filter = copy;
             return S_OK;
         }
-        // Criteria are parsed by the engine's expression parser, not linked yet.
-        char shown[200];
-        CopyForLog(shown, 199, BstrText(V_BSTR(plain)), long(SysStringLen(V_BSTR(plain))));
-        DebugLog("Filter refuse : %s", shown);
-        return Raise(recordset, ErrorWrongArguments);
+        Criteria parsed;
+        if (!ParseRecordsetCriteria(ResultOf(recordset), BstrText(V_BSTR(plain)), SysStringLen(V_BSTR(plain)), &parsed)) {
+            LogRefused("Filter", plain, 199);
+            return Raise(recordset, ErrorWrongArguments);
+        }
+        VARIANT copy;
+        VariantInit(&copy);
+        HRESULT hr = VariantCopy(&copy, const_cast<VARIANT*>(plain));
+        if (FAILED(hr)) {
+            FreeCriteria(&parsed);
+            return hr;
+        }
+        FreeCriteria(&recordset->criteria);
+        recordset->criteria = parsed;
+        VariantClear(&recordset->filter);
+        recordset->filter = copy;
+        return Rebuild(recordset) ? S_OK : E_OUTOFMEMORY;
     }
     switch (type) {
     case VT_BSTR: case VT_EMPTY: case VT_NULL: constant = 0; break;
@@ -746,10 +811,57 @@ HRESULT STDMETHODCALLTYPE Member_put_Filter(AdoRecordset* self, VARIANT value) {
         DebugLog("Filter : genre %d pas fait", int(type));
         return Raise(recordset, ErrorFilterNotDone);
     }
+    FreeCriteria(&recordset->criteria);
     VariantClear(&recordset->filter);
     V_VT(&recordset->filter) = VT_I4;
     V_I4(&recordset->filter) = constant;
     if (HasResult(recordset) && !Rebuild(recordset)) return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_Find(AdoRecordset* self, BSTR criteriaText, ADO_LONGPTR skipRecords,
+                                      LONG searchDirection, VARIANT start) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
+    Criteria criteria;
+    if (!ParseRecordsetCriteria(ResultOf(recordset), BstrText(criteriaText), SysStringLen(criteriaText), &criteria)) {
+        char shown[120];
+        CopyForLog(shown, 119, BstrText(criteriaText), long(SysStringLen(criteriaText)));
+        DebugLog("Find refuse : %s", shown);
+        return Raise(recordset, ErrorWrongArguments);
+    }
+    int backward = searchDirection < 0;
+    const RecordsetView& view = recordset->view;
+    const VARIANT* plain = FollowVariant(&start);
+    int64_t from = view.position;
+    HRESULT hr = S_OK;
+    if (!plain || VariantIsMissing(plain)) {
+        if (view.count == 0 || (!backward && view.position < 0) || (backward && view.position >= view.count))
+            hr = Raise(recordset, ErrorNoCurrentRecord);
+    } else {
+        TypedValue value;
+        int converted = VariantToValue(plain, &value);
+        if (converted && (value.kind == ValueInteger || value.kind == ValueLong) && value.integer >= 0 &&
+            value.integer <= 2) {
+            from = value.integer == 0 ? view.position : value.integer == 1 ? 0 : view.count - 1;
+        } else {
+            int32_t position = BookmarkToPosition(recordset, plain);
+            if (position < 0) hr = Raise(recordset, ErrorWrongArguments);
+            from = position;
+        }
+        FreeValue(&value);
+    }
+    if (FAILED(hr)) {
+        FreeCriteria(&criteria);
+        return hr;
+    }
+    // A skip near the integer limits is held there instead of wrapping back into the view.
+    int64_t first = SaturatingAdd(from, int64_t(skipRecords));
+    int32_t found = FindInView(&view, ResultOf(recordset), &criteria, first, backward);
+    FreeCriteria(&criteria);
+    SetPosition(recordset, found);
     return S_OK;
 }
 
@@ -760,6 +872,10 @@ HRESULT STDMETHODCALLTYPE Member_get_Sort(AdoRecordset* self, BSTR* value) {
 
 HRESULT STDMETHODCALLTYPE Member_put_Sort(AdoRecordset* self, BSTR value) {
     Recordset* recordset = RecordsetOf(self);
+    if (HasResult(recordset)) {
+        HRESULT settled = CommitEdit(recordset);
+        if (FAILED(settled)) return settled;
+    }
     HRESULT hr = StoreText(&recordset->sort, value);
     if (FAILED(hr)) return hr;
     if (HasResult(recordset) && !Rebuild(recordset)) return E_OUTOFMEMORY;
@@ -776,6 +892,8 @@ HRESULT STDMETHODCALLTYPE Member_put_Index(AdoRecordset* self, BSTR value) {
     Recordset* recordset = RecordsetOf(self);
     if (recordset->state != 1) return StoreText(&recordset->index, value);
     if (!IsTableDirect(recordset)) return Raise(recordset, ErrorNoIndexInterface);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
     BSTR previous = recordset->index;
     recordset->index = nullptr;
     HRESULT hr = StoreText(&recordset->index, value);
@@ -800,6 +918,8 @@ HRESULT STDMETHODCALLTYPE Member_put_Index(AdoRecordset* self, BSTR value) {
 HRESULT STDMETHODCALLTYPE Member_Seek(AdoRecordset* self, VARIANT keyValues, LONG option) {
     Recordset* recordset = RecordsetOf(self);
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
     if (!IsTableDirect(recordset)) return Raise(recordset, ErrorNoIndexInterface);
     ResultSet* result = ResultOf(recordset);
     const IndexDefinition* index = IndexByName(recordset);
@@ -847,7 +967,7 @@ HRESULT STDMETHODCALLTYPE Member_get_Status(AdoRecordset* self, LONG* value) {
     Recordset* recordset = RecordsetOf(self);
     if (!value) return E_POINTER;
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
-    *value = 0;
+    *value = recordset->editMode == 2 ? 1 : recordset->editMode == 1 ? 2 : 0;
     return S_OK;
 }
 
@@ -1177,6 +1297,372 @@ HRESULT STDMETHODCALLTYPE Member_get_Properties(AdoField* self, AdoProperties** 
     *value = reinterpret_cast<AdoProperties*>(field->properties);
     return S_OK;
 }
+
+
+// Editing: one row at a time through the EditBuffer, written with the engine's row writer.
+
+namespace {
+
+DatabaseHandle* WriteDatabase(Recordset* recordset) {
+    ResultSet* result = ResultOf(recordset);
+    if (result && result->baseDatabase) return result->baseDatabase;
+    Connection* connection = recordset->activeConnection;
+    return connection && connection->openDatabase ? connection->openDatabase->database : nullptr;
+}
+
+int Updatable(Recordset* recordset) {
+    ResultSet* result = ResultOf(recordset);
+    Connection* connection = recordset->activeConnection;
+    DatabaseHandle* database = WriteDatabase(recordset);
+    return result && result->baseTable && recordset->lockType != 1 && connection && connection->openDatabase &&
+           database && !database->readOnly;
+}
+
+int HasCurrentRow(Recordset* recordset) {
+    const RecordsetView& view = recordset->view;
+    return ResultOf(recordset) && !view.currentDeleted && view.position >= 0 && view.position < view.count;
+}
+
+void CancelEdit(Recordset* recordset) {
+    ResultSet* result = ResultOf(recordset);
+    if (result && recordset->editBuffer)
+        for (int32_t c = 0; c < result->columnCount; c++) {
+            FreeValue(&recordset->editBuffer[c]);
+            recordset->changed[c] = 0;
+        }
+    recordset->editMode = 0;
+}
+
+HRESULT BeginEdit(Recordset* recordset) {
+    if (recordset->editMode) return S_OK;
+    if (!HasCurrentRow(recordset)) return Raise(recordset, ErrorNoCurrentRecord);
+    recordset->editMode = 1;
+    memset(recordset->changed, 0, size_t(ResultOf(recordset)->columnCount > 0 ? ResultOf(recordset)->columnCount : 1));
+    return S_OK;
+}
+
+HRESULT RaiseEngineText(Recordset* recordset, const char* text) {
+    char16_t wide[200];
+    size_t n = 0;
+    for (; text[n] && n < 199; n++) wide[n] = char16_t(uint8_t(text[n]));
+    wide[n] = 0;
+    return RaiseError(ErrorsOf(recordset), E_FAIL, n ? wide : ProviderErrors[ErrorReadOnly].text);
+}
+
+void CountWrite(Recordset* recordset) {
+    Connection* connection = recordset->activeConnection;
+    if (connection && connection->openDatabase) connection->openDatabase->changeCount++;
+    NoteConnectionWrite(connection);
+}
+
+HRESULT CommitEdit(Recordset* recordset) {
+    DatabaseHandle* database = WriteDatabase(recordset);
+    if (!database) return recordset->editMode ? Raise(recordset, ErrorReadOnly) : S_OK;
+    if (!recordset->editMode) return S_OK;
+    if (!Updatable(recordset)) return Raise(recordset, ErrorReadOnly);
+    ResultSet* result = ResultOf(recordset);
+    TableDefinition* table = result->baseTable;
+    size_t width = size_t(table->columnCount > 0 ? table->columnCount : 1);
+    TypedValue* row = static_cast<TypedValue*>(calloc(width, sizeof(TypedValue)));
+    if (!row) return E_OUTOFMEMORY;
+    char error[200] = "";
+    uint32_t rowId = NewRowId;
+    int ok = 1;
+    if (recordset->editMode == 1) {
+        if (!HasCurrentRow(recordset)) {
+            free(row);
+            CancelEdit(recordset);
+            return Raise(recordset, ErrorNoCurrentRecord);
+        }
+        rowId = result->rows[recordset->view.rows[recordset->view.position]].rowId;
+        ok = ReadRowById(database, table, rowId, row, error, sizeof error);
+    }
+    for (int32_t c = 0; ok && c < result->columnCount; c++) {
+        int32_t base = result->columns[c].baseColumn;
+        if (!recordset->changed[c] || base < 0 || base >= table->columnCount) continue;
+        FreeValue(&row[base]);
+        ok = CopyValue(&row[base], &recordset->editBuffer[c]);
+        if (!ok) snprintf(error, sizeof error, "out of memory");
+    }
+    if (ok) ok = WriteRow(database, table, &rowId, row, recordset->editMode == 2, error, sizeof error);
+    if (!ok) {
+        FreeRowValues(row, width);
+        return RaiseEngineText(recordset, error);
+    }
+    int32_t resultRow;
+    if (recordset->editMode == 2) {
+        ResultRow* added = AddResultRow(result);
+        int32_t* grownView = static_cast<int32_t*>(realloc(recordset->view.rows, sizeof(int32_t) * (recordset->view.count + 1)));
+        if (grownView) recordset->view.rows = grownView;
+        int32_t* grownMap = static_cast<int32_t*>(realloc(recordset->view.rowToView, sizeof(int32_t) * result->rowCount));
+        if (grownMap) recordset->view.rowToView = grownMap;
+        if (!added || !grownView || !grownMap) {
+            // The row is written; only this Recordset's copy of it is missing.
+            FreeRowValues(row, width);
+            CancelEdit(recordset);
+            CountWrite(recordset);
+            return E_OUTOFMEMORY;
+        }
+        resultRow = int32_t(result->rowCount - 1);
+        for (uint32_t r = uint32_t(recordset->view.bookmarkBound); r < result->rowCount; r++)
+            recordset->view.rowToView[r] = -1;
+        recordset->view.rows[recordset->view.count] = resultRow;
+        recordset->view.rowToView[resultRow] = recordset->view.count;
+        recordset->view.position = recordset->view.count;
+        recordset->view.count++;
+        recordset->view.bookmarkBound = int32_t(result->rowCount);
+        recordset->view.currentDeleted = 0;
+    } else {
+        resultRow = recordset->view.rows[recordset->view.position];
+    }
+    result->rows[resultRow].rowId = rowId;
+    for (int32_t c = 0; c < result->columnCount; c++) {
+        int32_t base = result->columns[c].baseColumn;
+        if (base < 0 || base >= table->columnCount) continue;
+        TypedValue* shown = &result->rows[resultRow].values[c];
+        FreeValue(shown);
+        CopyValue(shown, &row[base]);
+    }
+    FreeRowValues(row, width);
+    CountWrite(recordset);
+    CancelEdit(recordset);
+    return S_OK;
+}
+
+HRESULT PutFieldValue(Field* field, const VARIANT* value) {
+    if (!FieldLive(field)) return FieldClosed(field);
+    Recordset* recordset = field->recordset;
+    const ResultColumn* column = ColumnOf(field);
+    if (!Updatable(recordset) || column->baseColumn < 0) return Raise(recordset, ErrorReadOnly);
+    HRESULT hr = BeginEdit(recordset);
+    if (FAILED(hr)) return hr;
+    TypedValue converted;
+    if (!VariantToValue(value, &converted) || !CoerceForField(&converted, column)) {
+        FreeValue(&converted);
+        return Raise(recordset, ErrorWrongValueType);
+    }
+    if (converted.kind == ValueText && column->baseColumnType == JetText && converted.text.length > column->size) {
+        FreeValue(&converted);
+        return Raise(recordset, ErrorMultipleStep);
+    }
+    FreeValue(&recordset->editBuffer[field->column]);
+    recordset->editBuffer[field->column] = converted;
+    recordset->changed[field->column] = 1;
+    return S_OK;
+}
+
+HRESULT PutFieldList(Recordset* recordset, const VARIANT* fields, const VARIANT* values) {
+    fields = FollowVariant(fields);
+    values = FollowVariant(values);
+    if (!fields || VariantIsMissing(fields)) return S_OK;
+    if (V_VT(fields) == (VT_ARRAY | VT_VARIANT) && values && V_VT(values) == (VT_ARRAY | VT_VARIANT)) {
+        SAFEARRAY* names = V_ARRAY(fields);
+        SAFEARRAY* given = V_ARRAY(values);
+        if (!names || !given || SafeArrayGetDim(names) != 1 || SafeArrayGetDim(given) != 1) return S_OK;
+        ULONG count = names->rgsabound[0].cElements < given->rgsabound[0].cElements ? names->rgsabound[0].cElements
+                                                                                      : given->rgsabound[0].cElements;
+        for (ULONG i = 0; i < count; i++) {
+            const char16_t* name;
+            uint32_t length;
+            int32_t column = FieldLookup(recordset, &static_cast<VARIANT*>(names->pvData)[i], &name, &length);
+            if (column < 0) return Raise(recordset, ErrorItemNotFound);
+            HRESULT hr = PutFieldValue(recordset->fieldArray[column], &static_cast<VARIANT*>(given->pvData)[i]);
+            if (FAILED(hr)) return hr;
+        }
+        return S_OK;
+    }
+    if (V_VT(fields) & VT_ARRAY) return S_OK;
+    const char16_t* name;
+    uint32_t length;
+    int32_t column = FieldLookup(recordset, fields, &name, &length);
+    if (column < 0) return Raise(recordset, ErrorItemNotFound);
+    return PutFieldValue(recordset->fieldArray[column], values);
+}
+
+HRESULT DeleteCurrentRow(Recordset* recordset) {
+    if (!Updatable(recordset)) return Raise(recordset, ErrorReadOnly);
+    if (!HasCurrentRow(recordset)) return Raise(recordset, ErrorNoCurrentRecord);
+    CancelEdit(recordset);
+    ResultSet* result = ResultOf(recordset);
+    RecordsetView& view = recordset->view;
+    int32_t resultRow = view.rows[view.position];
+    char error[200] = "";
+    if (!DeleteRow(WriteDatabase(recordset), result->baseTable, result->rows[resultRow].rowId, error, sizeof error))
+        return RaiseEngineText(recordset, error);
+    CountWrite(recordset);
+    result->rows[resultRow].deleted = 1;
+    memmove(view.rows + view.position, view.rows + view.position + 1, sizeof(int32_t) * (view.count - view.position - 1));
+    view.count--;
+    view.rowToView[resultRow] = -1;
+    for (int32_t p = view.position; p < view.count; p++) view.rowToView[view.rows[p]] = p;
+    view.currentDeleted = 1;
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE Member_AddNew(AdoRecordset* self, VARIANT fieldList, VARIANT values) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (!Updatable(recordset)) return Raise(recordset, ErrorReadOnly);
+    HRESULT hr = CommitEdit(recordset);
+    if (FAILED(hr)) return hr;
+    CancelEdit(recordset);
+    recordset->editMode = 2;
+    const VARIANT* fields = FollowVariant(&fieldList);
+    if (!fields || VariantIsMissing(fields)) return S_OK;
+    hr = PutFieldList(recordset, &fieldList, &values);
+    if (FAILED(hr)) return hr;
+    return CommitEdit(recordset);
+}
+
+HRESULT STDMETHODCALLTYPE Member_Update(AdoRecordset* self, VARIANT fields, VARIANT values) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    const VARIANT* given = FollowVariant(&fields);
+    if (given && !VariantIsMissing(given)) {
+        HRESULT hr = PutFieldList(recordset, &fields, &values);
+        if (FAILED(hr)) return hr;
+    }
+    return CommitEdit(recordset);
+}
+
+HRESULT STDMETHODCALLTYPE Member_UpdateBatch(AdoRecordset* self, LONG) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    return CommitEdit(recordset);
+}
+
+HRESULT STDMETHODCALLTYPE Member_CancelUpdate(AdoRecordset* self) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    CancelEdit(recordset);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_CancelBatch(AdoRecordset* self, LONG) { return Member_CancelUpdate(self); }
+
+HRESULT STDMETHODCALLTYPE Member_Delete(AdoRecordset* self, LONG) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (recordset->editMode == 2) {
+        CancelEdit(recordset);
+        return S_OK;
+    }
+    return DeleteCurrentRow(recordset);
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_Collect(AdoRecordset* self, VARIANT index, VARIANT value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    const char16_t* name;
+    uint32_t length;
+    int32_t column = FieldLookup(recordset, &index, &name, &length);
+    if (column < 0) return Raise(recordset, ErrorItemNotFound);
+    return PutFieldValue(recordset->fieldArray[column], &value);
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_Value(AdoField* self, VARIANT value) { return PutFieldValue(FieldOf(self), &value); }
+
+HRESULT STDMETHODCALLTYPE Member_GetChunk(AdoField* self, LONG length, VARIANT* value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    const TypedValue* current = CurrentValue(field);
+    if (!current) return Raise(field->recordset, ErrorNoCurrentRecord);
+    if (current->kind != ValueText && current->kind != ValueBinary) return ValueToVariant(current, value);
+    uint32_t total = current->kind == ValueText ? current->text.length : current->binary.length;
+    if (length <= 0 || uint32_t(field->chunkOffset) >= total) {
+        field->chunkOffset = 0;
+        VariantInit(value);
+        V_VT(value) = VT_NULL;
+        return S_OK;
+    }
+    uint32_t take = total - uint32_t(field->chunkOffset);
+    if (uint32_t(length) < take) take = uint32_t(length);
+    TypedValue piece = {};
+    int ok = current->kind == ValueText
+                 ? MakeTextValue(&piece, current->text.chars + field->chunkOffset, take)
+                 : MakeBinaryValue(&piece, current->binary.bytes + field->chunkOffset, take);
+    if (!ok) return E_OUTOFMEMORY;
+    HRESULT hr = ValueToVariant(&piece, value);
+    FreeValue(&piece);
+    if (SUCCEEDED(hr)) field->chunkOffset += int32_t(take);
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE Member_AppendChunk(AdoField* self, VARIANT data) {
+    Field* field = FieldOf(self);
+    if (!FieldLive(field)) return FieldClosed(field);
+    Recordset* recordset = field->recordset;
+    if (!recordset->editMode || !recordset->changed[field->column] ||
+        recordset->editBuffer[field->column].kind == ValueNull)
+        return PutFieldValue(field, &data);
+    HRESULT hr = BeginEdit(recordset);
+    if (FAILED(hr)) return hr;
+    TypedValue converted;
+    if (!VariantToValue(&data, &converted) || !CoerceForField(&converted, ColumnOf(field))) {
+        FreeValue(&converted);
+        return Raise(recordset, ErrorWrongValueType);
+    }
+    TypedValue* stored = &recordset->editBuffer[field->column];
+    int ok = 1;
+    if (converted.kind == ValueText && stored->kind == ValueText) {
+        std::u16string joined(stored->text.chars, stored->text.length);
+        joined.append(converted.text.chars, converted.text.length);
+        TypedValue longer = {};
+        ok = MakeTextValue(&longer, joined.c_str(), uint32_t(joined.size()));
+        if (ok) FreeValue(stored), *stored = longer;
+    } else if (converted.kind == ValueBinary && stored->kind == ValueBinary) {
+        std::vector<uint8_t> joined(stored->binary.bytes, stored->binary.bytes + stored->binary.length);
+        joined.insert(joined.end(), converted.binary.bytes, converted.binary.bytes + converted.binary.length);
+        TypedValue longer = {};
+        ok = MakeBinaryValue(&longer, joined.data(), uint32_t(joined.size()));
+        if (ok) FreeValue(stored), *stored = longer;
+    }
+    FreeValue(&converted);
+    return ok ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE Member_GetRows(AdoRecordset* self, LONG rows, VARIANT, VARIANT fields, VARIANT* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (!value) return E_POINTER;
+    if (!VariantIsMissing(FollowVariant(&fields))) return Raise(recordset, ErrorGetRowsFieldsNotDone);
+    HRESULT settled = CommitEdit(recordset);
+    if (FAILED(settled)) return settled;
+    RecordsetView& view = recordset->view;
+    if (view.currentDeleted || view.position < 0 || view.position >= view.count)
+        return Raise(recordset, ErrorNoCurrentRecord);
+    int64_t available = view.count - view.position;
+    int64_t count = rows <= 0 || rows >= available ? available : rows;
+    ResultSet* result = ResultOf(recordset);
+    // First dimension the fields, second the rows; element indexes list the rightmost first.
+    SAFEARRAYBOUND bounds[2] = {{ULONG(result->columnCount), 0}, {ULONG(count), 0}};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    if (!array) return E_OUTOFMEMORY;
+    for (int64_t i = 0; i < count; i++) {
+        const TypedValue* row = result->rows[view.rows[view.position + i]].values;
+        for (int32_t j = 0; j < result->columnCount; j++) {
+            LONG indexes[2] = {LONG(i), LONG(j)};
+            VARIANT cell;
+            HRESULT hr = ValueToVariant(&row[j], &cell);
+            if (SUCCEEDED(hr)) hr = SafeArrayPutElement(array, indexes, &cell);
+            VariantClear(&cell);
+            if (FAILED(hr)) {
+                SafeArrayDestroy(array);
+                return E_OUTOFMEMORY;
+            }
+        }
+    }
+    VariantInit(value);
+    V_VT(value) = VT_ARRAY | VT_VARIANT;
+    V_ARRAY(value) = array;
+    SetPosition(recordset, int32_t(view.position + count));
+    return S_OK;
+}
+
+
 
 QLR_SLOT_TABLES(Recordset, AdoRecordset, QLR_RECORDSET_MEMBERS)
 QLR_SLOT_TABLES(Fields, AdoFields, QLR_FIELDS_MEMBERS)

@@ -7,7 +7,9 @@
 #include "builder.h"
 #include "catalog.h"
 #include "database.h"
+#include "engine_errors.h"
 #include "schema_rows.h"
+#include "statements.h"
 #include "table_definition.h"
 #include "table_result.h"
 #include "typed_value.h"
@@ -156,6 +158,47 @@ TEST(TableNameQuoting, OnlyOneWholeQuotedNameIsEverMade) {
             EXPECT_EQ(0u, n);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Schema 4's reader as the provider runs it: one statement per table with its quoted name.
+ResultSet* ColumnsByStatement(void* context, const CatalogEntry* entry) {
+    char16_t quoted[140];
+    if (!QuoteTableName(entry->name, quoted, 140)) return nullptr;
+    std::u16string text = u"SELECT * FROM " + std::u16string(quoted) + u" WHERE 1 = 0";
+    ResultSet* result = nullptr;
+    char error[StatementErrorSize];
+    if (RunStatement(static_cast<OpenDatabaseEntry*>(context), text.c_str(), 1, nullptr, 0, &result, nullptr, error))
+        return nullptr;
+    return result;
+}
+
+TEST(SchemaRowsByStatement, TableNamesWithClosingBracketsNeitherChangeTheStatementNorBreakTheSchema) {
+    JetFileBuilder builder;
+    BuilderTable plain;
+    plain.columns = {{u"Id", JetLong, 0, 4}};
+    plain.name = u"a]b";
+    builder.AddTable(plain);
+    plain.name = u"c]d`e";
+    builder.AddTable(plain);
+    plain.name = u"Normal";
+    builder.AddTable(plain);
+    std::string path = MakeTempFolder("schema-brackets") + "/brackets.mdb";
+    ASSERT_TRUE(builder.WriteTo(path));
+    char error[160];
+    OpenDatabaseEntry* entry = OpenDatabaseFile(ToUtf16(path).c_str(), 1, error);
+    ASSERT_NE(nullptr, entry) << error;
+    ResultSet* result = nullptr;
+    ASSERT_EQ(0, BuildSchemaRows(entry->database, SchemaColumns, nullptr, ColumnsByStatement, entry, &result));
+    std::vector<std::string> tables;
+    for (uint32_t r = 0; r < result->rowCount; r++) tables.push_back(Text(result->rows[r].values[2]));
+    // The name with both quote characters is skipped like a table that cannot be read.
+    EXPECT_EQ((std::vector<std::string>{"a]b", "Normal"}), tables);
+    FreeResultSet(result);
+    ReleaseOpenDatabase(entry);
 }
 
 }  // namespace

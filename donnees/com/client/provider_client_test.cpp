@@ -711,3 +711,524 @@ TEST(ProviderStatements, SelectsThroughRecordsetConnectionAndCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProviderFilter, CriteriaFilterAndFindOnTheDateTable) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-filter.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenSql(connection, L"SELECT * FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    VARIANT criteria = Name(L"IDCol > 2 AND IDCol <= 5");
+    ASSERT_EQ(S_OK, recordset->slots->put_Filter(recordset, criteria));
+    EXPECT_EQ((std::vector<LONG>{3, 4, 5}), Ids(recordset));
+    VARIANT bad = Name(L"IDCol > 'open");
+    EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->put_Filter(recordset, bad));
+    VARIANT kept;
+    recordset->slots->get_Filter(recordset, &kept);
+    EXPECT_STREQ(L"IDCol > 2 AND IDCol <= 5", V_BSTR(&kept));
+    VariantClear(&kept);
+    ASSERT_EQ(S_OK, recordset->slots->put_Filter(recordset, Int(0)));
+    EXPECT_EQ(6u, Ids(recordset).size());
+    Text find(L"ShortTextCol LIKE 'Pre*'");
+    recordset->slots->MoveFirst(recordset);
+    ASSERT_EQ(S_OK, recordset->slots->Find(recordset, find.value, 0, 1, Missing()));
+    EXPECT_EQ(3, IntField(recordset, L"IDCol"));
+    // A criteria Filter survives Requery: it is parsed again over the new result.
+    ASSERT_EQ(S_OK, recordset->slots->put_Filter(recordset, criteria));
+    ASSERT_EQ(S_OK, recordset->slots->Requery(recordset, -1));
+    ADO_LONGPTR count = 0;
+    recordset->slots->get_RecordCount(recordset, &count);
+    EXPECT_EQ(3, count);
+    Text badFind(L"Nowhere = 1");
+    EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->Find(recordset, badFind.value, 0, 1, Missing()));
+    VariantClear(&criteria);
+    VariantClear(&bad);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
+
+namespace {
+
+AdoRecordset* OpenWritable(AdoConnection* connection, HRESULT* hr) {
+    AdoRecordset* recordset = nullptr;
+    *hr = Create(RecordsetClassId, RecordsetInterfaceNumber, &recordset);
+    if (FAILED(*hr)) return nullptr;
+    VARIANT source = Name(L"SELECT * FROM DateTest");
+    VARIANT active;
+    VariantInit(&active);
+    V_VT(&active) = VT_DISPATCH;
+    V_DISPATCH(&active) = reinterpret_cast<IDispatch*>(connection);
+    *hr = recordset->slots->Open(recordset, source, active, 1, 3, 1);
+    VariantClear(&source);
+    return recordset;
+}
+
+void PutText(AdoRecordset* recordset, const wchar_t* field, const wchar_t* text) {
+    VARIANT index = Name(field), value = Name(text);
+    EXPECT_EQ(S_OK, recordset->slots->put_Collect(recordset, index, value));
+    VariantClear(&index);
+    VariantClear(&value);
+}
+
+TEST(ProviderEditing, UpdateAddNewAndDeleteReachTheFile) {
+    std::wstring path = CopyOfFixture("DateTestDatabase.mdb", "client-edit.mdb");
+    ASSERT_FALSE(path.empty());
+    Text text((L"Data Source=" + path).c_str());
+    AdoConnection* connection = nullptr;
+    ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &connection));
+    ASSERT_EQ(S_OK, connection->slots->Open(connection, text.value, nullptr, nullptr, -1));
+    HRESULT hr;
+    AdoRecordset* recordset = OpenWritable(connection, &hr);
+    ASSERT_EQ(S_OK, hr);
+    VARIANT_BOOL supported = VARIANT_FALSE;
+    recordset->slots->Supports(recordset, 0x1000400, &supported);
+    EXPECT_EQ(VARIANT_TRUE, supported);
+    recordset->slots->MoveFirst(recordset);
+    PutText(recordset, L"ShortTextCol", L"Nouveau texte");
+    LONG mode = 0;
+    recordset->slots->get_EditMode(recordset, &mode);
+    EXPECT_EQ(1, mode);
+    ASSERT_EQ(S_OK, recordset->slots->Update(recordset, Missing(), Missing()));
+    EXPECT_EQ(L"Nouveau texte", TextField(recordset, L"ShortTextCol"));
+    // A text longer than the column is refused and changes nothing.
+    VARIANT index = Name(L"ShortTextCol"), tooLong = Name(std::wstring(256, L'x').c_str());
+    EXPECT_EQ(HRESULT(0x80040E21), recordset->slots->put_Collect(recordset, index, tooLong));
+    VariantClear(&tooLong);
+    VariantClear(&index);
+    // AddNew with fields and values writes at once and stands on the new last row.
+    SAFEARRAYBOUND bound = {2, 0};
+    SAFEARRAY* names = SafeArrayCreate(VT_VARIANT, 1, &bound);
+    SAFEARRAY* values = SafeArrayCreate(VT_VARIANT, 1, &bound);
+    VARIANT* n = static_cast<VARIANT*>(names->pvData);
+    VARIANT* v = static_cast<VARIANT*>(values->pvData);
+    n[0] = Name(L"IDCol");
+    n[1] = Name(L"ShortTextCol");
+    v[0] = Int(7);
+    v[1] = Name(L"sept");
+    VARIANT fieldList, valueList;
+    VariantInit(&fieldList);
+    VariantInit(&valueList);
+    V_VT(&fieldList) = V_VT(&valueList) = VT_ARRAY | VT_VARIANT;
+    V_ARRAY(&fieldList) = names;
+    V_ARRAY(&valueList) = values;
+    ASSERT_EQ(S_OK, recordset->slots->AddNew(recordset, fieldList, valueList));
+    VariantClear(&fieldList);
+    VariantClear(&valueList);
+    recordset->slots->get_EditMode(recordset, &mode);
+    EXPECT_EQ(0, mode);
+    EXPECT_EQ(7, IntField(recordset, L"IDCol"));
+    ADO_LONGPTR position = 0;
+    recordset->slots->get_AbsolutePosition(recordset, &position);
+    EXPECT_EQ(7, position);
+    // Delete of 3, then MoveNext lands on 4.
+    recordset->slots->MoveFirst(recordset);
+    recordset->slots->Move(recordset, 2, Missing());
+    ASSERT_EQ(3, IntField(recordset, L"IDCol"));
+    ASSERT_EQ(S_OK, recordset->slots->Delete(recordset, 1));
+    EXPECT_EQ(HRESULT(0x800A0BCD), recordset->slots->Delete(recordset, 1));
+    ASSERT_EQ(S_OK, recordset->slots->MoveNext(recordset));
+    EXPECT_EQ(4, IntField(recordset, L"IDCol"));
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+    // Once the last release closed the file, a new Connection reads what was written.
+    AdoConnection* again = nullptr;
+    ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &again));
+    ASSERT_EQ(S_OK, again->slots->Open(again, text.value, nullptr, nullptr, -1));
+    AdoRecordset* check = OpenSql(again, L"SELECT * FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<LONG>{1, 2, 4, 5, 6, 7}), Ids(check));
+    check->slots->MoveFirst(check);
+    EXPECT_EQ(L"Nouveau texte", TextField(check, L"ShortTextCol"));
+    check->slots->Release(check);
+    again->slots->Release(again);
+}
+
+TEST(ProviderEditing, ReadOnlyConnectionsRefuseWrites) {
+    std::wstring path = CopyOfFixture("DateTestDatabase.mdb", "client-readonly.mdb");
+    AdoConnection* connection = nullptr;
+    ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &connection));
+    connection->slots->put_Mode(connection, 1);
+    Text text((L"Data Source=" + path).c_str());
+    ASSERT_EQ(S_OK, connection->slots->Open(connection, text.value, nullptr, nullptr, -1));
+    HRESULT hr;
+    AdoRecordset* recordset = OpenWritable(connection, &hr);
+    ASSERT_EQ(S_OK, hr);
+    EXPECT_EQ(HRESULT(0x800A0E21), recordset->slots->AddNew(recordset, Missing(), Missing()));
+    VARIANT index = Name(L"ShortTextCol"), value = Name(L"x");
+    EXPECT_EQ(HRESULT(0x800A0E21), recordset->slots->put_Collect(recordset, index, value));
+    VariantClear(&index);
+    VariantClear(&value);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProviderChunks, GetRowsAndGetChunkReadTheRowsInPieces) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-rows.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenSql(connection, L"SELECT IDCol, ShortTextCol FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    recordset->slots->Move(recordset, 4, Missing());
+    VARIANT rows;
+    ASSERT_EQ(S_OK, recordset->slots->GetRows(recordset, 5, Missing(), Missing(), &rows));
+    ASSERT_EQ(VT_ARRAY | VT_VARIANT, V_VT(&rows));
+    SAFEARRAY* array = V_ARRAY(&rows);
+    EXPECT_EQ(2u, SafeArrayGetDim(array));
+    LONG fieldsUpper = 0, rowsUpper = 0, lower = 5;
+    SafeArrayGetUBound(array, 1, &fieldsUpper);
+    SafeArrayGetUBound(array, 2, &rowsUpper);
+    SafeArrayGetLBound(array, 2, &lower);
+    EXPECT_EQ(1, fieldsUpper);
+    EXPECT_EQ(1, rowsUpper);
+    EXPECT_EQ(0, lower);
+    LONG at[2] = {1, 0};  // row 1, field 0
+    VARIANT cell;
+    VariantInit(&cell);
+    ASSERT_EQ(S_OK, SafeArrayGetElement(array, at, &cell));
+    EXPECT_EQ(6, V_I4(&cell));
+    VariantClear(&cell);
+    VariantClear(&rows);
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    recordset->slots->get_EOF(recordset, &eof);
+    EXPECT_EQ(VARIANT_TRUE, eof);
+    EXPECT_EQ(HRESULT(0x800A0BCD), recordset->slots->GetRows(recordset, 1, Missing(), Missing(), &rows));
+    recordset->slots->MoveFirst(recordset);
+    AdoFields* fields = nullptr;
+    recordset->slots->get_Fields(recordset, &fields);
+    AdoField* field = nullptr;
+    ASSERT_EQ(S_OK, fields->slots->get_Item(fields, Int(1), &field));
+    VARIANT whole;
+    field->slots->get_Value(field, &whole);
+    std::wstring text(V_BSTR(&whole), SysStringLen(V_BSTR(&whole)));
+    VariantClear(&whole);
+    std::wstring pieces;
+    for (;;) {
+        VARIANT piece;
+        ASSERT_EQ(S_OK, field->slots->GetChunk(field, 3, &piece));
+        if (V_VT(&piece) == VT_NULL) break;
+        EXPECT_LE(SysStringLen(V_BSTR(&piece)), 3u);
+        pieces += std::wstring(V_BSTR(&piece), SysStringLen(V_BSTR(&piece)));
+        VariantClear(&piece);
+    }
+    EXPECT_EQ(text, pieces);
+    field->slots->Release(field);
+    fields->slots->Release(fields);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProviderEditing, AWriteTheEngineRefusesKeepsTheEditUntilCancelled) {
+    AdoConnection* connection = OpenCopy("H1N1ClinicalLongForm.mdb", "client-refuse.mdb");
+    ASSERT_NE(nullptr, connection);
+    std::wstring column;
+    AdoRecordset* recordset = nullptr;
+    for (const UniqueIndex& candidate : UniqueIndexes(connection)) {
+        HRESULT hr;
+        AdoRecordset* opened = nullptr;
+        Create(RecordsetClassId, RecordsetInterfaceNumber, &opened);
+        VARIANT source = Name(candidate.table.c_str());
+        VARIANT active;
+        VariantInit(&active);
+        V_VT(&active) = VT_DISPATCH;
+        V_DISPATCH(&active) = reinterpret_cast<IDispatch*>(connection);
+        hr = opened->slots->Open(opened, source, active, 1, 3, 0x200);
+        VariantClear(&source);
+        ADO_LONGPTR count = 0;
+        if (SUCCEEDED(hr)) opened->slots->get_RecordCount(opened, &count);
+        if (count >= 2) {
+            recordset = opened;
+            column = candidate.column;
+            break;
+        }
+        opened->slots->Release(opened);
+    }
+    ASSERT_NE(nullptr, recordset);
+    recordset->slots->MoveFirst(recordset);
+    VARIANT first = Collect(recordset, column);
+    recordset->slots->MoveNext(recordset);
+    VARIANT second = Collect(recordset, column);
+    ASSERT_EQ(VARCMP_LT == VarCmp(&first, &second, 0, 0) || VARCMP_GT == VarCmp(&first, &second, 0, 0), true);
+    VARIANT index = Name(column.c_str());
+    ASSERT_EQ(S_OK, recordset->slots->put_Collect(recordset, index, first));
+    EXPECT_EQ(E_FAIL, recordset->slots->Update(recordset, Missing(), Missing()));
+    LONG mode = 0;
+    recordset->slots->get_EditMode(recordset, &mode);
+    EXPECT_EQ(1, mode);
+    VARIANT shown = Collect(recordset, column);
+    EXPECT_EQ(VARCMP_EQ, VarCmp(&shown, &first, 0, 0));
+    VariantClear(&shown);
+    ASSERT_EQ(S_OK, recordset->slots->CancelUpdate(recordset));
+    recordset->slots->get_EditMode(recordset, &mode);
+    EXPECT_EQ(0, mode);
+    shown = Collect(recordset, column);
+    EXPECT_EQ(VARCMP_EQ, VarCmp(&shown, &second, 0, 0));
+    VariantClear(&shown);
+    VariantClear(&index);
+    VariantClear(&first);
+    VariantClear(&second);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
+
+namespace {
+
+VARTYPE ExpectedType(LONG adoType) {
+    switch (adoType) {
+    case 2: return VT_I2;
+    case 3: return VT_I4;
+    case 4: return VT_R4;
+    case 5: return VT_R8;
+    case 6: return VT_CY;
+    case 7: return VT_DATE;
+    case 11: return VT_BOOL;
+    case 17: return VT_UI1;
+    case 72: case 202: case 203: return VT_BSTR;
+    case 131: return VT_DECIMAL;
+    case 204: case 205: return VT_ARRAY | VT_UI1;
+    default: return VT_EMPTY;
+    }
+}
+
+TEST(ProviderTypes, EveryFieldOfTestDataGivesTheVariantOfItsColumnType) {
+    AdoConnection* connection = OpenCopy("TestData.mdb", "client-types.mdb");
+    ASSERT_NE(nullptr, connection);
+    AdoxCatalog* catalog = nullptr;
+    ASSERT_EQ(S_OK, Create(CatalogClassId, CatalogInterfaceNumber, &catalog));
+    catalog->slots->putref_ActiveConnection(catalog, reinterpret_cast<IDispatch*>(connection));
+    AdoxTables* tables = nullptr;
+    ASSERT_EQ(S_OK, catalog->slots->get_Tables(catalog, &tables));
+    LONG tableCount = 0;
+    tables->slots->get_Count(tables, &tableCount);
+    int values = 0, currencies = 0, guids = 0, decimals = 0;
+    for (LONG t = 0; t < tableCount; t++) {
+        std::wstring type;
+        std::wstring name = ItemName(tables, t, &type);
+        if (type != L"TABLE") continue;
+        HRESULT hr;
+        AdoRecordset* recordset = OpenTable(connection, name.c_str(), &hr);
+        ASSERT_EQ(S_OK, hr) << name;
+        AdoFields* fields = nullptr;
+        recordset->slots->get_Fields(recordset, &fields);
+        LONG fieldCount = 0;
+        fields->slots->get_Count(fields, &fieldCount);
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        while (SUCCEEDED(recordset->slots->get_EOF(recordset, &eof)) && !eof) {
+            for (LONG f = 0; f < fieldCount; f++) {
+                AdoField* field = nullptr;
+                ASSERT_EQ(S_OK, fields->slots->get_Item(fields, Int(f), &field));
+                LONG adoType = 0;
+                field->slots->get_Type(field, &adoType);
+                VARIANT value;
+                ASSERT_EQ(S_OK, field->slots->get_Value(field, &value)) << name;
+                if (V_VT(&value) != VT_NULL) {
+                    EXPECT_EQ(ExpectedType(adoType), V_VT(&value)) << name << " field " << f << " type " << adoType;
+                    values++;
+                    currencies += V_VT(&value) == VT_CY;
+                    if (adoType == 72) {
+                        guids++;
+                        EXPECT_EQ(38u, SysStringLen(V_BSTR(&value)));
+                        GUID parsed;
+                        EXPECT_EQ(S_OK, CLSIDFromString(V_BSTR(&value), &parsed)) << name;
+                        wchar_t again[40];
+                        StringFromGUID2(parsed, again, 40);
+                        EXPECT_STREQ(again, V_BSTR(&value));
+                    }
+                    if (adoType == 131) {
+                        decimals++;
+                        BYTE scale = 0;
+                        field->slots->get_NumericScale(field, &scale);
+                        EXPECT_EQ(scale, V_DECIMAL(&value).scale) << name;
+                    }
+                }
+                EXPECT_EQ(S_OK, VariantClear(&value));
+                field->slots->Release(field);
+            }
+            recordset->slots->MoveNext(recordset);
+        }
+        fields->slots->Release(fields);
+        recordset->slots->Release(recordset);
+    }
+    EXPECT_GT(values, 20);
+    EXPECT_GT(currencies, 0);
+    EXPECT_GT(guids, 0);
+    EXPECT_GT(decimals, 0);
+    tables->slots->Release(tables);
+    AdoxViews* views = nullptr;
+    ASSERT_EQ(S_OK, catalog->slots->get_Views(catalog, &views));
+    LONG viewCount = 0;
+    views->slots->get_Count(views, &viewCount);
+    EXPECT_GE(viewCount, 1);
+    for (LONG i = 0; i < viewCount; i++) {
+        AdoxView* view = nullptr;
+        views->slots->get_Item(views, Int(i), &view);
+        BSTR viewName = nullptr;
+        view->slots->get_Name(view, &viewName);
+        SysFreeString(viewName);
+        view->slots->Release(view);
+    }
+    views->slots->Release(views);
+    catalog->slots->Release(catalog);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(ProviderEditing, TwoClonesEachAddARowAndKeepTheirBookmarks) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-clones.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* original = OpenWritable(connection, &hr);
+    ASSERT_EQ(S_OK, hr);
+    AdoRecordset* first = nullptr;
+    AdoRecordset* second = nullptr;
+    ASSERT_EQ(S_OK, original->slots->Clone(original, 3, &first));
+    ASSERT_EQ(S_OK, original->slots->Clone(original, 3, &second));
+    VARIANT id = Name(L"IDCol");
+    ASSERT_EQ(S_OK, first->slots->AddNew(first, id, Int(8)));
+    ASSERT_EQ(S_OK, second->slots->AddNew(second, id, Int(9)));
+    VARIANT firstMark, secondMark;
+    ASSERT_EQ(S_OK, first->slots->get_Bookmark(first, &firstMark));
+    ASSERT_EQ(S_OK, second->slots->get_Bookmark(second, &secondMark));
+    EXPECT_EQ(7.0, V_R8(&firstMark));
+    EXPECT_EQ(8.0, V_R8(&secondMark));
+    // Each clone shows its own new row; the other's enters its view when the view is rebuilt.
+    first->slots->MoveFirst(first);
+    ASSERT_EQ(S_OK, first->slots->put_Bookmark(first, firstMark));
+    EXPECT_EQ(8, IntField(first, L"IDCol"));
+    EXPECT_EQ(HRESULT(0x800A0BB9), first->slots->put_Bookmark(first, secondMark));
+    Text sort(L"IDCol");
+    ASSERT_EQ(S_OK, first->slots->put_Sort(first, sort.value));
+    EXPECT_EQ((std::vector<LONG>{1, 2, 3, 4, 5, 6, 8, 9}), Ids(first));
+    ASSERT_EQ(S_OK, first->slots->put_Bookmark(first, secondMark));
+    EXPECT_EQ(9, IntField(first, L"IDCol"));
+    second->slots->MovePrevious(second);
+    EXPECT_EQ(6, IntField(second, L"IDCol"));
+    VariantClear(&id);
+    first->slots->Release(first);
+    second->slots->Release(second);
+    original->slots->Release(original);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProviderFind, FindOnATextColumnOfH1N1LandsOnTheRowHoldingTheText) {
+    AdoConnection* connection = OpenCopy("H1N1ClinicalLongForm.mdb", "client-find.mdb");
+    ASSERT_NE(nullptr, connection);
+    int checked = 0;
+    for (const UniqueIndex& candidate : UniqueIndexes(connection)) {
+        HRESULT hr;
+        AdoRecordset* recordset = OpenTable(connection, candidate.table.c_str(), &hr);
+        ADO_LONGPTR count = 0;
+        if (SUCCEEDED(hr)) recordset->slots->get_RecordCount(recordset, &count);
+        AdoFields* fields = nullptr;
+        recordset->slots->get_Fields(recordset, &fields);
+        LONG fieldCount = 0;
+        fields->slots->get_Count(fields, &fieldCount);
+        for (LONG f = 0; f < fieldCount && count >= 3 && !checked; f++) {
+            AdoField* field = nullptr;
+            fields->slots->get_Item(fields, Int(f), &field);
+            LONG type = 0;
+            field->slots->get_Type(field, &type);
+            BSTR name = nullptr;
+            field->slots->get_Name(field, &name);
+            std::wstring column = Taken(name);
+            if (type == 202) {
+                recordset->slots->MoveLast(recordset);
+                VARIANT value;
+                field->slots->get_Value(field, &value);
+                std::wstring wanted = V_VT(&value) == VT_BSTR ? std::wstring(V_BSTR(&value)) : L"";
+                VariantClear(&value);
+                if (!wanted.empty() && wanted.find(L'\'') == std::wstring::npos) {
+                    Text criteria((L"[" + column + L"] = '" + wanted + L"'").c_str());
+                    recordset->slots->MoveFirst(recordset);
+                    ASSERT_EQ(S_OK, recordset->slots->Find(recordset, criteria.value, 0, 1, Missing()));
+                    VARIANT_BOOL eof = VARIANT_TRUE;
+                    recordset->slots->get_EOF(recordset, &eof);
+                    ASSERT_EQ(VARIANT_FALSE, eof);
+                    field->slots->get_Value(field, &value);
+                    EXPECT_EQ(0, _wcsicmp(wanted.c_str(), V_BSTR(&value)));
+                    VariantClear(&value);
+                    checked++;
+                }
+            }
+            field->slots->Release(field);
+        }
+        fields->slots->Release(fields);
+        recordset->slots->Release(recordset);
+        if (checked) break;
+    }
+    EXPECT_EQ(1, checked);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProviderLimits, PositionsAndPagesAtTheIntegerLimits) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-limits.mdb");
+    ASSERT_NE(nullptr, connection);
+    HRESULT hr;
+    AdoRecordset* recordset = OpenSql(connection, L"SELECT * FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    recordset->slots->put_PageSize(recordset, 0);
+    ADO_LONGPTR pages = 0;
+    recordset->slots->get_PageCount(recordset, &pages);
+    EXPECT_EQ(1, pages);
+    recordset->slots->put_PageSize(recordset, 4);
+    recordset->slots->get_PageCount(recordset, &pages);
+    EXPECT_EQ(2, pages);
+    EXPECT_EQ(S_OK, recordset->slots->put_AbsolutePage(recordset, 2));
+    ADO_LONGPTR position = 0;
+    recordset->slots->get_AbsolutePosition(recordset, &position);
+    EXPECT_EQ(5, position);
+    const ADO_LONGPTR huge = ADO_LONGPTR(~0ull >> 1);
+    for (ADO_LONGPTR bad : {ADO_LONGPTR(3), ADO_LONGPTR(0), -huge, huge}) {
+        EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->put_AbsolutePage(recordset, bad)) << bad;
+        EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->put_AbsolutePosition(recordset, bad == 3 ? 7 : bad)) << bad;
+    }
+    recordset->slots->MoveFirst(recordset);
+    ASSERT_EQ(S_OK, recordset->slots->Move(recordset, huge, Missing()));
+    VARIANT_BOOL edge = VARIANT_FALSE;
+    recordset->slots->get_EOF(recordset, &edge);
+    EXPECT_EQ(VARIANT_TRUE, edge);
+    recordset->slots->MoveLast(recordset);
+    ASSERT_EQ(S_OK, recordset->slots->Move(recordset, -huge, Missing()));
+    recordset->slots->get_BOF(recordset, &edge);
+    EXPECT_EQ(VARIANT_TRUE, edge);
+    EXPECT_EQ(HRESULT(0x800A0BCD), recordset->slots->Move(recordset, -1, Missing()));
+    // Names through IDispatch: none, a null one and a very long one.
+    LPOLESTR names[1] = {nullptr};
+    DISPID number = 5;
+    EXPECT_EQ(S_OK, recordset->slots->GetIDsOfNames(recordset, &IID_NULL, names, 0, 0, &number));
+    EXPECT_EQ(5, number);
+    EXPECT_EQ(DISP_E_UNKNOWNNAME, recordset->slots->GetIDsOfNames(recordset, &IID_NULL, names, 1, 0, &number));
+    EXPECT_EQ(-1, number);
+    std::wstring longName(10000, L'n');
+    names[0] = const_cast<LPOLESTR>(longName.c_str());
+    EXPECT_EQ(DISP_E_UNKNOWNNAME, recordset->slots->GetIDsOfNames(recordset, &IID_NULL, names, 1, 0, &number));
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // live objects, and the cases that need the library's own hooks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "objects.h"
 #include "recordset.h"
 #include "settings.h"
+#include "typed_value.h"
 
 extern "C" HRESULT STDAPICALLTYPE ProviderGetClassObject(const CLSID*, const IID*, void**);
 
@@ -254,6 +256,8 @@ struct Sink {
     DWORD cookie = 0;
     int unadviseInside = 0;
     LONG lastStatus = 0;
+    LONG setStatus = 0;           // WillConnect leaves this status when non-zero
+    const wchar_t* replacement = nullptr;  // WillConnect's new connection string
 };
 
 Sink* SinkOf(AdoConnectionEvents* self) { return reinterpret_cast<Sink*>(self); }
@@ -300,9 +304,15 @@ HRESULT STDMETHODCALLTYPE SinkExecuteComplete(AdoConnectionEvents*, LONG, AdoErr
                                               AdoRecordset*, AdoConnection*) {
     return S_OK;
 }
-HRESULT STDMETHODCALLTYPE SinkWillConnect(AdoConnectionEvents* self, BSTR*, BSTR*, BSTR*, LONG*, LONG* status,
-                                          AdoConnection*) {
+HRESULT STDMETHODCALLTYPE SinkWillConnect(AdoConnectionEvents* self, BSTR* connectionString, BSTR*, BSTR*, LONG*,
+                                          LONG* status, AdoConnection*) {
     Event(self, status);
+    Sink* sink = SinkOf(self);
+    if (sink->setStatus) *status = sink->setStatus;
+    if (sink->replacement) {
+        SysFreeString(*connectionString);
+        *connectionString = SysAllocString(sink->replacement);
+    }
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE SinkDisconnect(AdoConnectionEvents* self, LONG* status, AdoConnection*) {
@@ -562,6 +572,129 @@ TEST_F(Linked, ARecordsetTakesItsSourceFromACommandOfThisProvider) {
     EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->Open(recordset, source, missing, -1, -1, -1));
     ObjectRelease(&errors->header);
     recordset->slots->Release(recordset);
+}
+
+TEST_F(Linked, HostileVariantsConvertSafely) {
+    TypedValue value;
+    VARIANT v;
+    VariantInit(&v);
+    // A reference to a reference is followed once only.
+    VARIANT inner;
+    VariantInit(&inner);
+    V_VT(&inner) = VT_BYREF | VT_VARIANT;
+    V_VARIANTREF(&inner) = &v;
+    VARIANT outer;
+    VariantInit(&outer);
+    V_VT(&outer) = VT_BYREF | VT_VARIANT;
+    V_VARIANTREF(&outer) = &inner;
+    EXPECT_EQ(0, VariantToValue(&outer, &value));
+    V_VARIANTREF(&outer) = nullptr;
+    EXPECT_EQ(0, VariantToValue(&outer, &value));
+    // By-reference types with null pointers are null; a null BSTR is the empty text.
+    V_VT(&v) = VT_BYREF | VT_I4;
+    V_I4REF(&v) = nullptr;
+    EXPECT_EQ(1, VariantToValue(&v, &value));
+    EXPECT_EQ(ValueNull, value.kind);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = nullptr;
+    ASSERT_EQ(1, VariantToValue(&v, &value));
+    EXPECT_EQ(ValueText, value.kind);
+    EXPECT_EQ(0u, value.text.length);
+    FreeValue(&value);
+    // Byte arrays: a null descriptor or two dimensions give an empty binary.
+    V_VT(&v) = VT_ARRAY | VT_UI1;
+    V_ARRAY(&v) = nullptr;
+    ASSERT_EQ(1, VariantToValue(&v, &value));
+    EXPECT_EQ(ValueBinary, value.kind);
+    EXPECT_EQ(0u, value.binary.length);
+    FreeValue(&value);
+    SAFEARRAYBOUND two[2] = {{2, 0}, {2, 0}};
+    SAFEARRAY* square = SafeArrayCreate(VT_UI1, 2, two);
+    V_ARRAY(&v) = square;
+    ASSERT_EQ(1, VariantToValue(&v, &value));
+    EXPECT_EQ(0u, value.binary.length);
+    FreeValue(&value);
+    SafeArrayDestroy(square);
+    SAFEARRAYBOUND shifted = {3, 5};
+    SAFEARRAY* bytes = SafeArrayCreate(VT_UI1, 1, &shifted);
+    V_ARRAY(&v) = bytes;
+    ASSERT_EQ(1, VariantToValue(&v, &value));
+    EXPECT_EQ(3u, value.binary.length);
+    FreeValue(&value);
+    SafeArrayDestroy(bytes);
+    // Unsigned 32-bit values above 2^31 become doubles; unserved types give 0.
+    V_VT(&v) = VT_UI4;
+    V_UI4(&v) = 4000000000u;
+    ASSERT_EQ(1, VariantToValue(&v, &value));
+    EXPECT_EQ(ValueDouble, value.kind);
+    V_VT(&v) = VT_BYREF | VT_R4;
+    EXPECT_EQ(0, VariantToValue(&v, &value));
+    V_VT(&v) = VT_DISPATCH;
+    V_DISPATCH(&v) = nullptr;
+    EXPECT_EQ(0, VariantToValue(&v, &value));
+    // Round trips: a text with an inner zero keeps its length; a GUID comes back as its text.
+    TypedValue text = {};
+    MakeTextValue(&text, u"ab\0cd", 5);
+    VARIANT out;
+    ASSERT_EQ(S_OK, ValueToVariant(&text, &out));
+    EXPECT_EQ(5u, SysStringLen(V_BSTR(&out)));
+    EXPECT_EQ(S_OK, VariantClear(&out));
+    FreeValue(&text);
+    TypedValue guid = {};
+    guid.kind = ValueGuid;
+    for (int i = 0; i < 16; i++) guid.guid[i] = uint8_t(i * 17);
+    ASSERT_EQ(S_OK, ValueToVariant(&guid, &out));
+    EXPECT_EQ(38u, SysStringLen(V_BSTR(&out)));
+    EXPECT_EQ(S_OK, VariantClear(&out));
+    TypedValue binary = {};
+    const uint8_t payload[4] = {1, 2, 3, 4};
+    MakeBinaryValue(&binary, payload, 4);
+    ASSERT_EQ(S_OK, ValueToVariant(&binary, &out));
+    EXPECT_EQ(1u, SafeArrayGetDim(V_ARRAY(&out)));
+    LONG lower = 9, upper = 0;
+    SafeArrayGetLBound(V_ARRAY(&out), 1, &lower);
+    SafeArrayGetUBound(V_ARRAY(&out), 1, &upper);
+    EXPECT_EQ(0, lower);
+    EXPECT_EQ(3, upper);
+    EXPECT_EQ(S_OK, VariantClear(&out));
+    FreeValue(&binary);
+    // Index readers: NaN, huge and negative numbers are no index.
+    const char16_t* name = nullptr;
+    uint32_t length = 0;
+    for (double bad : {std::nan(""), 1e300, -1e300, -2.5}) {
+        V_VT(&v) = VT_R8;
+        V_R8(&v) = bad;
+        EXPECT_EQ(-2, VariantIndexOrName(&v, &name, &length)) << bad;
+    }
+    V_R8(&v) = -1.5;
+    EXPECT_EQ(-1, VariantIndexOrName(&v, &name, &length));
+    EXPECT_EQ(nullptr, name);
+}
+
+TEST_F(Linked, WillConnectMayCancelOrReplaceTheConnectionString) {
+    std::wstring path = TempCopy("linked-willconnect.mdb");
+    AdoConnection* connection = Make<AdoConnection>(ConnectionClassId, ConnectionInterfaceNumber);
+    IConnectionPoint* point = PointOf(connection);
+    Sink sink;
+    sink.slots = &sinkSlots;
+    ASSERT_EQ(S_OK, point->Advise(reinterpret_cast<IUnknown*>(&sink), &sink.cookie));
+    point->Release();
+    sink.setStatus = 4;
+    BSTR absent = SysAllocString(L"Data Source=C:\\absent\\none.mdb");
+    EXPECT_EQ(HRESULT(0x800A0E8A), connection->slots->Open(connection, absent, nullptr, nullptr, 0));
+    EXPECT_EQ(2, sink.lastStatus);
+    sink.setStatus = 0;
+    std::wstring replaced = L"Data Source=" + path;
+    sink.replacement = replaced.c_str();
+    ASSERT_EQ(S_OK, connection->slots->Open(connection, absent, nullptr, nullptr, 0));
+    BSTR now = nullptr;
+    connection->slots->get_ConnectionString(connection, &now);
+    EXPECT_EQ(replaced, std::wstring(now));
+    SysFreeString(now);
+    SysFreeString(absent);
+    EXPECT_EQ(1, sink.lastStatus);
+    connection->slots->Release(connection);
+    EXPECT_EQ(1, sink.references);
 }
 
 }  // namespace

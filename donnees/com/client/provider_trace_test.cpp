@@ -35,6 +35,8 @@ int Has(const std::string& line) {
         if (#mark[0] == 'N') {                                                                     \
             EXPECT_EQ(E_NOTIMPL, hr) << name;                                                      \
             EXPECT_TRUE(Has(name + " : pas fait")) << name;                                        \
+        } else {                                                                                   \
+            EXPECT_FALSE(Has(name + " : pas fait")) << name << " is served";                       \
         }                                                                                          \
         slots++;                                                                                   \
     }
@@ -218,6 +220,100 @@ TEST(CallTrace, EverySlotOfEveryBuiltKindLogsItsDeclaredMember) {
     plain->slots->Release(plain);
     EXPECT_TRUE(lines.empty());
     plain->slots->Release(plain);
+    EXPECT_EQ(0, LiveObjectCount());
+    SetDebugLogSink(nullptr);
+}
+
+// An open Connection on a copy of a fixture (the trace stays on from the first test).
+Connection* OpenFixture(const char* name, const char* as) {
+    const char* fixtures = getenv("QUILOR_FIXTURES_DIR");
+    std::string from = std::string(fixtures ? fixtures : QUILOR_FIXTURES) + "/jet/" + name;
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    std::string to = std::string(folder) + as;
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    CopyFileA(from.c_str(), to.c_str(), FALSE);
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    Connection* connection = NewConnection();
+    BSTR text = SysAllocString((L"Data Source=" + std::wstring(to.begin(), to.end())).c_str());
+    HRESULT hr = OpenConnection(connection, text, nullptr, nullptr, 0);
+    SysFreeString(text);
+    if (FAILED(hr)) {
+        ObjectRelease(&connection->header);
+        return nullptr;
+    }
+    return connection;
+}
+
+TEST(CallTrace, IndexKeyAndViewSlotsLogTheirDeclaredMembers) {
+    SetDebugLogSink(Keep);
+    SetJournalRegistryValue(1, 1);
+    Connection* h1n1 = OpenFixture("H1N1ClinicalLongForm.mdb", "trace-h1n1.mdb");
+    ASSERT_NE(nullptr, h1n1);
+    AdoxCatalog* catalog = reinterpret_cast<AdoxCatalog*>(NewCatalog());
+    catalog->slots->putref_ActiveConnection(catalog, reinterpret_cast<IDispatch*>(h1n1));
+    AdoxTables* tables = nullptr;
+    ASSERT_EQ(S_OK, catalog->slots->get_Tables(catalog, &tables));
+    LONG count = 0;
+    tables->slots->get_Count(tables, &count);
+    AdoxIndex* index = nullptr;
+    AdoxKey* key = nullptr;
+    for (LONG t = 0; t < count && !key; t++) {
+        VARIANT position;
+        VariantInit(&position);
+        V_VT(&position) = VT_I4;
+        V_I4(&position) = t;
+        AdoxTable* table = nullptr;
+        tables->slots->get_Item(tables, position, &table);
+        AdoxKeys* keys = nullptr;
+        AdoxIndexes* indexes = nullptr;
+        if (SUCCEEDED(table->slots->get_Keys(table, &keys)) && SUCCEEDED(table->slots->get_Indexes(table, &indexes))) {
+            LONG keyCount = 0, indexCount = 0;
+            keys->slots->get_Count(keys, &keyCount);
+            indexes->slots->get_Count(indexes, &indexCount);
+            V_I4(&position) = 0;
+            if (keyCount > 0 && indexCount > 0) {
+                keys->slots->get_Item(keys, position, &key);
+                indexes->slots->get_Item(indexes, position, &index);
+            }
+        }
+        if (keys) keys->slots->Release(keys);
+        if (indexes) indexes->slots->Release(indexes);
+        table->slots->Release(table);
+    }
+    ASSERT_NE(nullptr, key);
+    {
+        AdoxIndex* object = index;
+        QLR_CALL_EVERY_SLOT(object, QLR_INDEX_MEMBERS)
+    }
+    {
+        AdoxKey* object = key;
+        QLR_CALL_EVERY_SLOT(object, QLR_KEY_MEMBERS)
+    }
+    index->slots->Release(index);
+    key->slots->Release(key);
+    tables->slots->Release(tables);
+    catalog->slots->Release(catalog);
+    ObjectRelease(&h1n1->header);
+    Connection* testData = OpenFixture("TestData.mdb", "trace-testdata.mdb");
+    ASSERT_NE(nullptr, testData);
+    catalog = reinterpret_cast<AdoxCatalog*>(NewCatalog());
+    catalog->slots->putref_ActiveConnection(catalog, reinterpret_cast<IDispatch*>(testData));
+    AdoxViews* views = nullptr;
+    ASSERT_EQ(S_OK, catalog->slots->get_Views(catalog, &views));
+    VARIANT first;
+    VariantInit(&first);
+    V_VT(&first) = VT_I4;
+    AdoxView* view = nullptr;
+    ASSERT_EQ(S_OK, views->slots->get_Item(views, first, &view));
+    {
+        AdoxView* object = view;
+        QLR_CALL_EVERY_SLOT(object, QLR_VIEW_MEMBERS)
+    }
+    view->slots->Release(view);
+    views->slots->Release(views);
+    catalog->slots->Release(catalog);
+    ObjectRelease(&testData->header);
     EXPECT_EQ(0, LiveObjectCount());
     SetDebugLogSink(nullptr);
 }
