@@ -1,0 +1,67 @@
+// The task manager's window under Wine against a scripted stand-in: its process list, and the end
+// of a task as the call log sees it.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "essais.h"
+#include "programme.h"
+
+namespace {
+
+std::string Repondre(const char *titre, int bouton) {
+  for (int essai = 0; essai < 100; essai++) {
+    HWND boite = FindWindowA("#32770", titre);
+    if (boite) {
+      char texte[600] = "";
+      GetWindowTextA(GetDlgItem(boite, 0xFFFF), texte, sizeof texte);
+      PostMessageA(boite, WM_COMMAND, (WPARAM)bouton, 0);
+      for (int k = 0; k < 40 && IsWindow(boite); k++) Sleep(50);
+      return texte;
+    }
+    Sleep(50);
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(GestionnaireFenetre, TheSystemCannotBeEndedAndAnotherTaskIsAskedOfTheLibrary) {
+  std::string fixture = Temporaire("gestionnaire_fenetre.quilor.txt"), journal = Temporaire("gestionnaire_fenetre.log");
+  ASSERT_EQ(EcrireFichier(fixture,
+                          "QlrTache\t1\t=>\t1\t4\t0\tQUILOR OS\tsystème\t18432\t100\n"
+                          "QlrTache\t2\t=>\t1\t120\t4\tbureau\tinterface\t10240\t50\n"
+                          "QlrTache\t3\t=>\t1\t7\t4\tcourt\n"
+                          "QlrTache\t*\t=>\t0\n"
+                          "QlrTacheFin\t*\t=>\t0\n"),
+            1);
+  DeleteFileA(journal.c_str());
+  SetEnvironmentVariableA("QUILOR_STANDIN", fixture.c_str());
+  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", journal.c_str());
+  {
+    ProgrammeLance g("gestionnaire.exe", "Gestionnaire");
+    ASSERT_TRUE(g.fenetre);
+    HWND liste = GetDlgItem(g.fenetre, 11);
+    EXPECT_EQ(SendMessageA(liste, LVM_GETITEMCOUNT, 0, 0), 2);  // the line of three fields is skipped
+    PostMessageA(g.fenetre, WM_COMMAND, MAKEWPARAM(12, BN_CLICKED), 0);
+    EXPECT_EQ(Repondre("Gestionnaire des tâches", IDOK), "Choisissez d'abord un programme dans la liste.");
+    PostMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
+    Pomper(300);
+    PostMessageA(g.fenetre, WM_COMMAND, MAKEWPARAM(12, BN_CLICKED), 0);
+    EXPECT_EQ(Repondre("Gestionnaire des tâches", IDOK).rfind("Le système lui-même ne peut pas être arrêté ici.", 0), 0u);
+    PostMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
+    Pomper(300);
+    PostMessageA(g.fenetre, WM_COMMAND, MAKEWPARAM(12, BN_CLICKED), 0);
+    EXPECT_EQ(Repondre("Fin de tâche", IDYES), "Arrêter « bureau » ?\n\nCe qu'il n'a pas enregistré sera perdu.");
+    EXPECT_EQ(Repondre("Gestionnaire des tâches", IDOK), "Ce programme est déjà fermé.");
+  }
+  SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
+  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", nullptr);
+  std::string appels = LireFichier(journal);
+  EXPECT_NE(appels.find("QlrTacheFin\t120\n"), std::string::npos) << appels;
+  EXPECT_EQ(appels.find("QlrTacheFin\t4\n"), std::string::npos);
+  EXPECT_NE(appels.find("QlrTache\t1\t256\n"), std::string::npos);
+}
