@@ -126,3 +126,10 @@ int FormatMhz(char *tampon, double mhz) {
   tampon[n] = 0;
   return n;
 }
+
+char MajusculeAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void MajusculesAscii(char *texte) {
+  if (!texte) return;
+  for (; *texte; texte++) *texte = MajusculeAscii(*texte);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -171,6 +172,21 @@ TEST(FormatMhz, GivesAnEmptyTextWhenItCannotFitSixteenBytes) {
     EXPECT_EQ(FormatMhz(t, mhz), 0) << mhz;
     EXPECT_STREQ(t, "") << mhz;
   }
+}
+
+// Only a to z change: the bytes around them, accented UTF-8 letters included, stay as they are.
+TEST(MajusculesAscii, UpperCasesTheAsciiLettersOnly) {
+  struct Cas { const char *texte, *attendu; };
+  const Cas cas[] = {{"f4abc/p", "F4ABC/P"}, {"az`{@[", "AZ`{@["}, {"", ""}, {"z\xC3\xA9" "a", "Z\xC3\xA9" "A"}};
+  for (const Cas &c : cas) {
+    char t[32];
+    snprintf(t, sizeof t, "%s", c.texte);
+    MajusculesAscii(t);
+    EXPECT_STREQ(t, c.attendu) << c.texte;
+  }
+  EXPECT_EQ(MajusculeAscii('q'), 'Q');
+  EXPECT_EQ(MajusculeAscii('\xE9'), '\xE9');
+  MajusculesAscii(nullptr);
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ int LocatorValide(char *texte);
 enum { FormatMhzTaille = 16 };
 int FormatMhz(char *tampon, double mhz);
 
+/* The ASCII letter a to z in upper case; every other byte as it is (accented letters too). */
+char MajusculeAscii(char c);
+/* MajusculeAscii applied to a whole text, in place. */
+void MajusculesAscii(char *texte);
+
 /* Cell of DessinerCellule: up to 190 bytes of text, padded with spaces up to 198 bytes, then NUL. */
 enum { CelluleTexteMax = 190, CelluleMax = 198 };
 
@@ -132,9 +137,16 @@ HWND OuvrirFenetre(HINSTANCE instance, const char *classe, const char *titre, in
 /* Runs the message loop until WM_QUIT and returns its code. When commandeEntree is nonzero, Enter
    pressed in a child of fenetre reaches fenetre as WM_COMMAND commandeEntree from that child. */
 int BoucleMessages(HWND fenetre, int commandeEntree);
+/* One message of that loop: routed as BoucleMessages does, else translated and dispatched (for
+   tests and loops of their own). */
+void TraiterMessage(HWND fenetre, int commandeEntree, const MSG *m);
 /* At WM_NCCREATE links the record handed to CreateWindowExA to the window and returns it; at any
    other message, the record linked to the window (null before WM_NCCREATE). */
 void *LierEtat(HWND fenetre, UINT message, LPARAM l);
+/* [Radio] Locator of quilor.ini read into taille bytes (the programs differ: 8 or 16), cleaned
+   with NettoyerAscii: 1 when LocatorValide accepts it (and normalises its case), else 0 with the
+   cleaned text left as read. */
+int LireLocatorStation(char *locator, int taille);
 /* The record linked to the window, or null. */
 void *EtatLie(HWND fenetre);
 /* LierEtat for a window record whose member fenetre is set at WM_NCCREATE. */

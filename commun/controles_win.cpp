@@ -14,12 +14,10 @@ HWND Enfant(HWND parent, const char *classe, const char *texte, DWORD style, int
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
 }
 
-char Majuscule(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // ASCII comparison ignoring case of the first n characters (n < 0: whole texts).
 bool MemeDebut(const char *a, const char *b, int n) {
   for (int i = 0; n < 0 || i < n; i++) {
-    if (Majuscule(a[i]) != Majuscule(b[i])) return false;
+    if (MajusculeAscii(a[i]) != MajusculeAscii(b[i])) return false;
     if (!a[i]) return true;
   }
   return true;

@@ -1,4 +1,5 @@
-// The main window of a program: its class, its record and its message loop.
+// The main window of a program: its class, its record, its message loop and the station's locator
+// it starts from.
 #include "commun_interne.h"
 
 void EnregistrerClasse(HINSTANCE instance, const char *classe, WNDPROC procedure, int couleurFond, HCURSOR curseur) {
@@ -23,17 +24,19 @@ HWND OuvrirFenetre(HINSTANCE instance, const char *classe, const char *titre, in
   return fenetre;
 }
 
+void TraiterMessage(HWND fenetre, int commandeEntree, const MSG *m) {
+  // Enter in a field arrives as the program's command from that field.
+  if (commandeEntree && m->message == WM_KEYDOWN && m->wParam == VK_RETURN && IsChild(fenetre, m->hwnd)) {
+    SendMessageA(fenetre, WM_COMMAND, MAKEWPARAM(commandeEntree, 0), reinterpret_cast<LPARAM>(m->hwnd));
+    return;
+  }
+  TranslateMessage(m);
+  DispatchMessageA(m);
+}
+
 int BoucleMessages(HWND fenetre, int commandeEntree) {
   MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    // Enter in a field arrives as the program's command from that field.
-    if (commandeEntree && m.message == WM_KEYDOWN && m.wParam == VK_RETURN && IsChild(fenetre, m.hwnd)) {
-      SendMessageA(fenetre, WM_COMMAND, MAKEWPARAM(commandeEntree, 0), reinterpret_cast<LPARAM>(m.hwnd));
-      continue;
-    }
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) TraiterMessage(fenetre, commandeEntree, &m);
   return static_cast<int>(m.wParam);
 }
 
@@ -47,3 +50,10 @@ void *LierEtat(HWND fenetre, UINT message, LPARAM l) {
 }
 
 void *EtatLie(HWND fenetre) { return reinterpret_cast<void *>(GetWindowLongPtrA(fenetre, GWLP_USERDATA)); }
+
+int LireLocatorStation(char *locator, int taille) {
+  if (!locator || taille <= 0) return 0;
+  GetPrivateProfileStringA("Radio", "Locator", "", locator, static_cast<DWORD>(taille), "quilor.ini");
+  NettoyerAscii(locator);
+  return LocatorValide(locator);
+}

@@ -39,14 +39,16 @@ void Pomper(DWORD ms) {
   }
 }
 
-std::string Avertissement(const char *titre) {
-  for (int essai = 0; essai < 100; essai++) {
+std::string Avertissement(const char *titre) { return Repondre(titre, IDOK); }
+
+std::string Repondre(const char *titre, int bouton, DWORD attente) {
+  for (DWORD essai = 0; essai < attente / 50; essai++) {
     HWND boite = FindWindowA("#32770", titre);
     if (boite) {
-      char texte[256] = "";
+      char texte[2048] = "";
       GetWindowTextA(GetDlgItem(boite, 0xFFFF), texte, sizeof texte);
-      PostMessageA(boite, WM_COMMAND, IDOK, 0);
-      for (int k = 0; k < 40 && IsWindow(boite); k++) Sleep(50);
+      PostMessageA(boite, WM_COMMAND, static_cast<WPARAM>(bouton), 0);
+      for (int k = 0; k < 40 && IsWindow(boite) && IsWindowVisible(boite); k++) Sleep(50);
       return texte;
     }
     Sleep(50);

@@ -23,6 +23,8 @@ void Pomper(DWORD ms);
 // The text of the message box captioned titre, then the box closed with OK; empty when none
 // comes within about five seconds.
 std::string Avertissement(const char *titre);
+// The same, the box closed with the button bouton (IDYES, IDNO...); waits at most attente ms.
+std::string Repondre(const char *titre, int bouton, DWORD attente = 5000);
 
 // A white 32-bit bitmap of largeur x hauteur pixels, rows top-down, selected into its own memory
 // DC and read back pixel by pixel.

@@ -68,7 +68,7 @@ void ParseConnectionString(const char16_t* text, size_t length, ConnectionPairFu
             }
             pair.valueEnd = i;
             pair.fullValueLength = uint32_t(end - start);
-            uint32_t take = pair.fullValueLength > ConnectionValueChars ? ConnectionValueChars
+            uint32_t take = pair.fullValueLength > uint32_t(ConnectionValueChars) ? uint32_t(ConnectionValueChars)
                                                                         : pair.fullValueLength;
             memcpy(pair.value, text + start, take * sizeof(char16_t));
             pair.value[take] = 0;

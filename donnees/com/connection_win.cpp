@@ -7,6 +7,10 @@
 #include "connection_string.h"
 #include "database.h"
 #include "objects.h"
+#include "recordset.h"
+#include "schema_rows.h"
+#include "table_result.h"
+#include "catalog.h"
 
 QLR_DECLARE_MEMBERS(QLR_CONNECTION_MEMBERS)
 
@@ -373,18 +377,89 @@ HRESULT STDMETHODCALLTYPE Member_get_State(AdoConnection* self, LONG* value) {
 }
 HRESULT STDMETHODCALLTYPE Member_Cancel(AdoConnection*) { return S_OK; }
 
-// Statements need the engine's statement runner; until it is linked these answer E_NOTIMPL.
-HRESULT STDMETHODCALLTYPE Member_Execute(AdoConnection* self, BSTR, VARIANT*, LONG, AdoRecordset** recordset) {
+HRESULT STDMETHODCALLTYPE Member_Execute(AdoConnection* self, BSTR commandText, VARIANT* recordsAffected,
+                                         LONG options, AdoRecordset** recordset) {
     if (recordset) *recordset = nullptr;
-    LogNotDone(KindConnection, QLR_SLOT_NUMBER(AdoConnection, Execute));
-    (void)self;
-    return E_NOTIMPL;
+    Connection* connection = ConnectionOf(self);
+    ResultSet* rows = nullptr;
+    int32_t affected = 0;
+    HRESULT hr = ExecuteStatement(connection, BstrText(commandText), options < 0 ? 8 : options, nullptr, &rows,
+                                  &affected);
+    if (FAILED(hr)) return hr;
+    if (recordsAffected && V_VT(recordsAffected) != VT_ERROR) {
+        VariantClear(recordsAffected);
+        V_VT(recordsAffected) = VT_I4;
+        V_I4(recordsAffected) = affected;
+    }
+    if (!recordset || (options >= 0 && (options & 0x80))) {
+        FreeResultSet(rows);
+        return S_OK;
+    }
+    void* made = rows ? static_cast<void*>(NewRecordsetOver(connection, rows, BstrText(commandText)))
+                      : static_cast<void*>(NewRecordset());
+    if (!made) return E_OUTOFMEMORY;
+    *recordset = static_cast<AdoRecordset*>(made);
+    return S_OK;
 }
-HRESULT STDMETHODCALLTYPE Member_OpenSchema(AdoConnection* self, LONG, VARIANT, VARIANT, AdoRecordset** recordset) {
+
+namespace {
+
+// The output columns of a table or query, from a statement that reads no row; a name that
+// cannot be quoted as one table name is a table that cannot be read.
+ResultSet* SchemaColumnsOf(void* context, const CatalogEntry* entry) {
+    Connection* connection = static_cast<Connection*>(context);
+    char16_t name[130], quoted[134], statement[180];
+    size_t length = 0;
+    for (; entry->name[length] && length < 129; length++) name[length] = entry->name[length];
+    name[length] = 0;
+    if (!QuoteTableName(name, quoted, 134)) return nullptr;
+    std::u16string text = u"SELECT * FROM " + std::u16string(quoted) + u" WHERE 1 = 0";
+    memcpy(statement, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    ResultSet* columns = nullptr;
+    if (FAILED(ExecuteStatement(connection, statement, 1, nullptr, &columns, nullptr)) || !columns) {
+        EmptyErrors(connection->errors);
+        FreeResultSet(columns);
+        return nullptr;
+    }
+    return columns;
+}
+
+void ReadRestrictions(const VARIANT* value, SchemaRestrictions* restrictions) {
+    memset(restrictions, 0, sizeof *restrictions);
+    value = FollowVariant(value);
+    if (!value || V_VT(value) != (VT_ARRAY | VT_VARIANT)) return;
+    SAFEARRAY* array = V_ARRAY(value);
+    if (!array || SafeArrayGetDim(array) != 1 || array->rgsabound[0].cElements < 1) return;
+    const VARIANT* items = static_cast<const VARIANT*>(array->pvData);
+    ULONG count = array->rgsabound[0].cElements < SchemaRestrictionCount ? array->rgsabound[0].cElements
+                                                                          : ULONG(SchemaRestrictionCount);
+    for (ULONG i = 0; i < count; i++) {
+        if (V_VT(&items[i]) != VT_BSTR || !V_BSTR(&items[i])) continue;
+        restrictions->text[i] = reinterpret_cast<const char16_t*>(V_BSTR(&items[i]));
+        restrictions->length[i] = SysStringLen(V_BSTR(&items[i]));
+    }
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE Member_OpenSchema(AdoConnection* self, LONG schema, VARIANT restrictions, VARIANT,
+                                            AdoRecordset** recordset) {
     if (!recordset) return E_POINTER;
     *recordset = nullptr;
     Connection* connection = ConnectionOf(self);
     if (!connection->state || !connection->openDatabase) return Closed(connection);
-    LogNotDone(KindConnection, QLR_SLOT_NUMBER(AdoConnection, OpenSchema));
-    return E_NOTIMPL;
+    if (schema != SchemaColumns && schema != SchemaIndexes && schema != SchemaTables) {
+        DebugLog("Connection.OpenSchema %ld : pas fait", (long)schema);
+        return RaiseCatalogued(connection->errors, ErrorSchemaNotDone);
+    }
+    EmptyErrors(connection->errors);
+    SchemaRestrictions read;
+    ReadRestrictions(&restrictions, &read);
+    ResultSet* rows = nullptr;
+    if (BuildSchemaRows(connection->openDatabase->database, schema, &read, SchemaColumnsOf, connection, &rows))
+        return E_OUTOFMEMORY;
+    Recordset* made = NewRecordsetOver(connection, rows, u"");
+    if (!made) return E_OUTOFMEMORY;
+    *recordset = reinterpret_cast<AdoRecordset*>(made);
+    return S_OK;
 }

@@ -106,3 +106,14 @@ extern const AdoCommandSlots CommandPlainSlots, CommandTracedSlots;
 extern const AdoParameterSlots ParameterPlainSlots, ParameterTracedSlots;
 // 1 when the object's slot table is one of this library's two tables of the kind.
 int IsOwnObject(const void* object, const void* plain, const void* traced);
+
+struct TypedValue;
+int VariantToValue(const VARIANT* variant, TypedValue* value);
+HRESULT ValueToVariant(const TypedValue* value, VARIANT* variant);
+
+struct Parameters;
+struct ResultSet;
+// Runs a command text on the Connection: 0x800A0E7D without one, 0x800A0E78 when closed,
+// else the engine's answer, its failure raised into the Connection's Errors.
+HRESULT ExecuteStatement(Connection* connection, const char16_t* text, int32_t options, Parameters* parameters,
+                         ResultSet** result, int32_t* recordsAffected);

@@ -230,3 +230,59 @@ uint8_t FieldPrecision(const ResultColumn* column) {
     default: return 255;
     }
 }
+
+#include "table_definition.h"
+
+int SeekColumns(const ResultSet* result, const IndexDefinition* index, SortKey* keys) {
+    int count = index->keyColumnCount < int(MaxSortKeys) ? int(index->keyColumnCount) : int(MaxSortKeys);
+    for (int k = 0; k < count; k++) {
+        int found = -1;
+        for (int32_t c = 0; c < result->columnCount && found < 0; c++)
+            if (result->columns[c].baseColumn == int32_t(index->keyColumns[k])) found = c;
+        if (found < 0) return 0;
+        keys[k].column = found;
+        keys[k].descending = index->orders[k] != 1;
+    }
+    return count;
+}
+
+namespace {
+
+// The row against the keys over the given values: negative, 0 or positive.
+int CompareRowToKeys(const ResultSet* result, int32_t row, const SortKey* keys, const TypedValue* values, int count) {
+    for (int k = 0; k < count; k++) {
+        const TypedValue* x = &result->rows[row].values[keys[k].column];
+        const TypedValue* y = &values[k];
+        int outcome;
+        if (x->kind == ValueNull || y->kind == ValueNull)
+            outcome = (x->kind != ValueNull) - (y->kind != ValueNull);
+        else
+            outcome = CompareValues(x, y);
+        if (keys[k].descending) outcome = -outcome;
+        if (outcome) return outcome;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t SeekView(const RecordsetView* view, const ResultSet* result, const SortKey* keys,
+                 const TypedValue* values, int valueCount, int option) {
+    int strictlyGreater = option == 2 || option == 8 || option == 16;
+    int32_t low = 0, high = view->count;
+    while (low < high) {
+        int32_t middle = low + (high - low) / 2;
+        int outcome = CompareRowToKeys(result, view->rows[middle], keys, values, valueCount);
+        if (strictlyGreater ? outcome > 0 : outcome >= 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    int32_t position = low;
+    if (option == 2 || option == 16 || option == 32) position--;
+    if (position < 0 || position >= view->count) return view->count;
+    if ((option == 1 || option == 2) &&
+        CompareRowToKeys(result, view->rows[position], keys, values, valueCount) != 0)
+        return view->count;
+    return position;
+}

@@ -54,3 +54,12 @@ int ViewBookmark(const RecordsetView* view, double* bookmark);
 int32_t FieldAdoType(const ResultColumn* column);
 int64_t FieldDefinedSize(const ResultColumn* column);
 uint8_t FieldPrecision(const ResultColumn* column);
+
+struct IndexDefinition;
+// The index's key columns (first 8) found among the result's base columns, descending where
+// the index does not store ascending; 0 when one is missing.
+int SeekColumns(const ResultSet* result, const IndexDefinition* index, SortKey* keys);
+// Seek over a view in index order: the position found, or the view count (EOF). option is
+// 1 first equal, 2 last equal, 4 after or equal, 8 after, 16 before or equal, 32 before.
+int32_t SeekView(const RecordsetView* view, const ResultSet* result, const SortKey* keys,
+                 const TypedValue* values, int valueCount, int option);

@@ -101,9 +101,13 @@ TEST(RecordsetViewMoves, BofEofAndPositionsOnEmptyOneAndThreeRows) {
         }
         EXPECT_EQ(1, ViewMovePrevious(&view));
         EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, 0, 5));
-        if (n) EXPECT_EQ(n, view.position);
+        if (n) {
+            EXPECT_EQ(n, view.position);
+        }
         EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, n - 1, -10));
-        if (n) EXPECT_EQ(-1, view.position);
+        if (n) {
+            EXPECT_EQ(-1, view.position);
+        }
         // Counts at the integer limits cannot wrap.
         ViewMoveFirst(&view);
         EXPECT_EQ(n == 0 ? 1 : 0, ViewMove(&view, 0, INT64_MAX));
@@ -162,6 +166,35 @@ TEST(FieldTypes, AdoTypesAndSizesFollowTheColumn) {
         EXPECT_EQ(c.defined, FieldDefinedSize(&column));
         EXPECT_EQ(c.precision, FieldPrecision(&column));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordsetViewSeek, EachOptionOnAscendingAndDescendingKeys) {
+    ResultSet* result = MakeResult({10, 20, 30, 40}, {u"a", u"b", u"c", u"d"});
+    for (uint8_t descending : {uint8_t(0), uint8_t(1)}) {
+        SortKey keys[1] = {{0, descending}};
+        RecordsetView view = {};
+        ASSERT_TRUE(RebuildView(&view, result, nullptr, nullptr, keys, 1));
+        struct Case {
+            int key, option, id;  // id -1: EOF
+        } cases[] = {
+            {20, 1, 20}, {25, 1, -1}, {20, 2, 20}, {25, 4, descending ? 20 : 30}, {20, 8, descending ? 10 : 30},
+            {20, 16, 20}, {20, 32, descending ? 30 : 10}, {5, 32, descending ? 10 : -1}, {45, 4, descending ? 40 : -1},
+        };
+        for (const Case& c : cases) {
+            TypedValue key = {};
+            key.kind = ValueLong;
+            key.integer = c.key;
+            int32_t position = SeekView(&view, result, keys, &key, 1, c.option);
+            int id = position >= view.count ? -1 : result->rows[view.rows[position]].values[0].integer;
+            EXPECT_EQ(c.id, id) << "key " << c.key << " option " << c.option << " descending " << int(descending);
+        }
+        FreeView(&view);
+    }
+    FreeResultSet(result);
 }
 
 }  // namespace

@@ -48,6 +48,28 @@ static void MarkReferenced(FromItem* item, int32_t column) {
     if (column >= 0 && column < 256) item->referencedColumns[column / 8] |= static_cast<uint8_t>(1u << (column % 8));
 }
 
+// Names that no table has are parameters when the statement was given values for them, numbered
+// after its markers in the order they are first bound; without a value they stay the error.
+enum { MaxNamedParameters = 32 };
+static int32_t namedParameterBase = 0;
+static int32_t namedParameterCount = 0;
+static char16_t namedParameters[MaxNamedParameters][64];
+
+void ResetNamedParameters(int32_t base) {
+    namedParameterBase = base;
+    namedParameterCount = 0;
+}
+
+static int32_t NamedParameter(const char16_t* name) {
+    for (int32_t i = 0; i < namedParameterCount; ++i)
+        if (NamesEqual(namedParameters[i], name)) return namedParameterBase + i;
+    size_t n = 0;
+    while (name[n]) ++n;
+    if (n >= 64 || namedParameterCount >= MaxNamedParameters) return -1;
+    memcpy(namedParameters[namedParameterCount], name, (n + 1) * sizeof(char16_t));
+    return namedParameterBase + namedParameterCount++;
+}
+
 static int BindColumn(EvalContext* context, ExprNode* node) {
     SelectQuery* query = context->query;
     char name[96];
@@ -71,6 +93,14 @@ static int BindColumn(EvalContext* context, ExprNode* node) {
             }
             source = i;
             slot = c;
+        }
+    }
+    if (source < 0 && !node->qualifier && node->name && context->parameterCount > namedParameterBase) {
+        int32_t number = NamedParameter(node->name);
+        if (number >= 0 && number < context->parameterCount) {
+            node->kind = NodeParameter;
+            node->slot = number;
+            return 1;
         }
     }
     if (source < 0 || slot < 0) {
@@ -439,7 +469,8 @@ static int AliasOfOuter(const SelectQuery* outer, const ExprNode* e) {
 int TryMergeStoredQuery(EvalContext* context, SelectQuery* query) {
     if (query->fromCount != 1) return 0;
     FromItem* item = &query->fromItems[0];
-    if (!item->derivedQuery && FindTable(context->database, item->tableName)) return 0;
+    DatabaseHandle* owner = nullptr;
+    if (!item->derivedQuery && FindTableOrLink(context->database, item->tableName, &owner)) return 0;
     if (QueryNesting > MaxQueryNesting) return 0;
     SelectQuery* parts[MaxUnionParts];
     uint8_t distinct = 0;
@@ -458,6 +489,18 @@ int TryMergeStoredQuery(EvalContext* context, SelectQuery* query) {
     }
     for (int32_t i = 0; i < inner->orderCount; ++i)
         if (inner->orderBy[i].expression->kind == NodeConstant) return 0;
+    // A merged tree must stay within the depth every walk is built for.
+    int32_t outerDepth = query->where ? query->where->depth : 0, innerDepth = inner->where ? inner->where->depth : 0;
+    if (query->having && query->having->depth > outerDepth) outerDepth = query->having->depth;
+    for (int32_t i = 0; i < query->selectCount; ++i)
+        if (query->selectItems[i].expression->depth > outerDepth) outerDepth = query->selectItems[i].expression->depth;
+    for (int32_t i = 0; i < query->groupCount; ++i)
+        if (query->groupBy[i]->depth > outerDepth) outerDepth = query->groupBy[i]->depth;
+    for (int32_t i = 0; i < query->orderCount; ++i)
+        if (query->orderBy[i].expression->depth > outerDepth) outerDepth = query->orderBy[i].expression->depth;
+    for (int32_t i = 0; i < inner->selectCount; ++i)
+        if (inner->selectItems[i].expression->depth > innerDepth) innerDepth = inner->selectItems[i].expression->depth;
+    if (outerDepth + innerDepth + 1 > MaxTreeDepth) return 0;
     StatementArena* arena = context->arena;
     // Check first, change nothing until every part maps.
     for (int32_t i = 0; i < query->selectCount; ++i) {

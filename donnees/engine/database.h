@@ -8,6 +8,7 @@
 
 struct CatalogEntry;  // catalogue layer
 struct DatabaseHandle;
+struct PageOperation;  // page_cache.cpp
 
 enum {
     PageCacheSlots = 128,
@@ -46,6 +47,10 @@ struct DatabaseHandle {
     DatabaseHandle* (*resolveLinkedDatabase)(DatabaseHandle* database, const char16_t* linkPath);
     int (*beforeFirstWrite)(DatabaseHandle* database);
     uint8_t writableAlready;
+    // Byte length and cutting back of the file, for undoing a failed page operation.
+    int (*byteSize)(void* file, uint64_t* size);
+    int (*truncate)(void* file, uint64_t size);
+    PageOperation* operation;  // the running page operation, or none
 };
 
 struct OpenDatabaseEntry {
@@ -84,6 +89,17 @@ uint8_t* GetPageForWrite(DatabaseHandle* database, uint32_t page);
 int CheckWritable(DatabaseHandle* database);
 // Writes every dirty page back; 0 when one failed (it stays dirty).
 int FlushPages(DatabaseHandle* database);
+
+// A page operation makes one row change all or nothing: from its start, GetPageForWrite
+// keeps the bytes each page had before its first change. Ending it with success flushes
+// the pages; when that fails, or when it ends without success, every page gets its old
+// bytes back in the cache and in the file and the file its old length. A restore that
+// cannot be written leaves the database read-only with the old bytes still to be written.
+// Begin returns 1 when it started the operation, 0 when one already runs (then End with
+// started 0 only returns success: the outer operation decides), -1 when memory ran out.
+int BeginPageOperation(DatabaseHandle* database);
+// 1 when the changes are in the file; 0 when they were undone.
+int EndPageOperation(DatabaseHandle* database, int started, int success);
 // Writes dirty pages back, frees the catalogue, cache and handle, closes the file.
 void CloseDatabaseHandle(DatabaseHandle* database);
 

@@ -3,6 +3,7 @@
 // more), and the WHERE filters the tuples. A constant WHERE that fails reads no table.
 #include "executor.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +149,7 @@ static int JoinItem(EvalContext* context, TupleVector* tuples, int32_t k, TupleV
     }
     JoinIndexEntry* index = nullptr;
     if (keyed && item->rowCount >= JoinIndexMinimumRows) {
+        if (static_cast<size_t>(item->rowCount) > SIZE_MAX / sizeof(JoinIndexEntry)) return OutOfMemory(context);
         index = static_cast<JoinIndexEntry*>(malloc(sizeof(JoinIndexEntry) * static_cast<size_t>(item->rowCount)));
         if (!index) return OutOfMemory(context);
         for (int32_t r = 0; r < item->rowCount; ++r) {

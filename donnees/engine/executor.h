@@ -36,6 +36,8 @@ int32_t FindFromItem(const SelectQuery* query, const char16_t* name);
 SelectItem* FindSelectItem(SelectQuery* query, const char16_t* name);
 int MergeColumnRefs(const FromItem* item, SelectQuery* inner, ExprNode** expression, int apply, StatementArena* arena);
 int ResolveColumns(EvalContext* context, ExprNode* expression);
+// A statement's named parameters (unknown names given values) are numbered from base.
+void ResetNamedParameters(int32_t base);
 int ExpandSelectList(EvalContext* context, SelectQuery* query);
 int BindQuery(EvalContext* context, SelectQuery* query);
 int TryMergeStoredQuery(EvalContext* context, SelectQuery* query);

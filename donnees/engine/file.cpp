@@ -53,6 +53,10 @@ int FileWritePage(void* file, uint32_t page, const uint8_t* buffer) {
 
 void FileClose(void* file) { currentLayer->close(file); }
 
+int FileByteSize(void* file, uint64_t* size) { return currentLayer->size(file, size); }
+
+int FileTruncate(void* file, uint64_t size) { return currentLayer->truncate && currentLayer->truncate(file, size); }
+
 size_t Utf16Length(const char16_t* text) {
     size_t n = 0;
     while (text[n]) n++;

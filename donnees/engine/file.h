@@ -29,6 +29,8 @@ struct FileLayer {
     int (*fullPath)(const char16_t* path, char16_t* out);
     // Last system error code of the calling thread (0 when none).
     unsigned long (*lastError)(void);
+    // Cuts (or extends) the file to size bytes; 1 when done.
+    int (*truncate)(void* file, uint64_t size);
 };
 
 // The platform's layer (Win32 on Windows, POSIX elsewhere).
@@ -42,6 +44,9 @@ uint32_t FilePageCount(void* file);
 int FileReadPage(void* file, uint32_t page, uint8_t* buffer);
 int FileWritePage(void* file, uint32_t page, const uint8_t* buffer);
 void FileClose(void* file);
+// Byte length and cutting back of a handle of the current layer (a failed change is undone).
+int FileByteSize(void* file, uint64_t* size);
+int FileTruncate(void* file, uint64_t size);
 
 // UTF-16 helpers for paths and names.
 size_t Utf16Length(const char16_t* text);

@@ -120,6 +120,8 @@ static int PosixSize(void* file, uint64_t* size) {
 
 static int PosixFlush(void* file) { return fsync(Fd(file)) == 0; }
 
+static int PosixTruncate(void* file, uint64_t size) { return ftruncate(Fd(file), (off_t)size) == 0; }
+
 static void PosixClose(void* file) {
     close(Fd(file));
     free(file);
@@ -188,7 +190,7 @@ static unsigned long PosixLastError(void) { return (unsigned long)errno; }
 
 const FileLayer PlatformFileLayer = {PosixOpen,   PosixCreateNew, PosixSeek, PosixRead,     PosixWrite,
                                      PosixSize,   PosixFlush,     PosixClose, PosixRemove,  PosixList,
-                                     PosixFullPath, PosixLastError};
+                                     PosixFullPath, PosixLastError, PosixTruncate};
 
 int PathsEqualNoCase(const char16_t* a, const char16_t* b) {
     size_t i = 0;

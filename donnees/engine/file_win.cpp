@@ -52,6 +52,8 @@ static int WinSize(void* file, uint64_t* size) {
 
 static int WinFlush(void* file) { return FlushFileBuffers((HANDLE)file) ? 1 : 0; }
 
+static int WinTruncate(void* file, uint64_t size) { return WinSeek(file, size) && SetEndOfFile((HANDLE)file); }
+
 static void WinClose(void* file) { CloseHandle((HANDLE)file); }
 
 static int WinRemove(const char16_t* path) { return DeleteFileW(Wide(path)) ? 1 : 0; }
@@ -81,6 +83,6 @@ static int WinFullPath(const char16_t* path, char16_t* out) {
 static unsigned long WinLastError(void) { return GetLastError(); }
 
 const FileLayer PlatformFileLayer = {WinOpen,  WinCreateNew, WinSeek,   WinRead, WinWrite,    WinSize,     WinFlush,
-                                     WinClose, WinRemove,    WinList,   WinFullPath, WinLastError};
+                                     WinClose, WinRemove,    WinList,   WinFullPath, WinLastError, WinTruncate};
 
 int PathsEqualNoCase(const char16_t* a, const char16_t* b) { return lstrcmpiW(Wide(a), Wide(b)) == 0; }

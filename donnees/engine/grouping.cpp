@@ -233,15 +233,12 @@ static int DropDuplicatesKeepingOrder(EvalContext* context, ResultSet* result) {
 
 int ProduceRows(EvalContext* context, SelectQuery* query, const TupleVector* tuples, ResultSet* result) {
     int grouped = query->groupCount > 0 || query->aggregateCount > 0;
-    if (query->fromCount == 1 && !query->fromItems[0].subResult && !query->fromItems[0].derivedQuery &&
-        query->fromItems[0].table && query->fromItems[0].rowIds && !grouped && !query->distinct && !query->merged) {
-        result->baseTable = query->fromItems[0].table;
-        result->baseDatabase = query->fromItems[0].database ? query->fromItems[0].database : context->database;
-    } else if (query->fromCount == 1 && query->fromItems[0].table && !query->fromItems[0].subResult &&
-               !query->fromItems[0].derivedQuery && !grouped && !query->distinct && !query->merged) {
-        // A table read as empty (constant false WHERE) is still the base table.
-        result->baseTable = query->fromItems[0].table;
-        result->baseDatabase = query->fromItems[0].database ? query->fromItems[0].database : context->database;
+    // One real table, not grouped, not DISTINCT, not merged: rows can be written back by row id
+    // (also when a constant false WHERE read nothing).
+    const FromItem* only = query->fromCount == 1 ? &query->fromItems[0] : nullptr;
+    if (only && only->table && !only->subResult && !only->derivedQuery && !grouped && !query->distinct && !query->merged) {
+        result->baseTable = only->table;
+        result->baseDatabase = only->database ? only->database : context->database;
     }
     size_t width = static_cast<size_t>(tuples->width > 0 ? tuples->width : 1);
     size_t expected = grouped ? tuples->count + 1 : tuples->count;

@@ -33,6 +33,9 @@ uint8_t* AllocatePage(DatabaseHandle* database, uint32_t* page) {
     if (found >= 3 && found < database->pages) {
         if (!UpdateUsageMap(database, FreePageMapRowId, static_cast<uint32_t>(found), 0)) return nullptr;
         chosen = static_cast<uint32_t>(found);
+    } else if (found == chosen && !UpdateUsageMap(database, FreePageMapRowId, chosen, 0)) {
+        // A map that lists pages past the end would hand the appended page out again.
+        return nullptr;
     }
     static const uint8_t zeros[PageSize] = {};
     while (chosen >= database->pages) {

@@ -136,3 +136,23 @@ TEST_F(PageAllocationTest, FreePagesAreReusedFromPage3AndAppendedOtherwise) {
     std::vector<uint32_t> free = MapPages(database, FreePageMapRowId);
     EXPECT_EQ(std::find(free.begin(), free.end(), spare), free.end());
 }
+
+TEST_F(PageAllocationTest, APageAppendedWhileTheMapListsItPastTheEndIsNotHandedOutAgain) {
+    JetFileBuilder builder;
+    uint32_t end = 0;
+    // The free-page map lists the two pages just past the end of the file, as some files do.
+    TableDefinition* table = Open(builder, [&](JetFileBuilder& b) {
+        end = b.PageCount();
+        uint32_t offset = SlotEntry(b, 1, 0) & 0x1FFF;
+        for (uint32_t p : {end, end + 1}) b.Page(1)[offset + 5 + p / 8] |= (uint8_t)(1 << (p % 8));
+    });
+    ASSERT_NE(table, nullptr);
+    std::vector<uint32_t> given;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t number;
+        ASSERT_NE(AllocatePage(database, &number), nullptr);
+        given.push_back(number);
+    }
+    EXPECT_EQ(given, (std::vector<uint32_t>{end, end + 1, end + 2, end + 3}));
+    EXPECT_TRUE(MapPages(database, FreePageMapRowId).empty());
+}

@@ -9,6 +9,9 @@
 // | bytes      | 4096  | the page, always plain                          |
 //
 // Invariant: a dirty page leaves the cache only once the file holds it.
+//
+// A page operation keeps the bytes of every page it changes as they were before its first
+// change (pages it appends need none: the file is cut back to its old length instead).
 #include <cstdlib>
 #include <cstring>
 
@@ -34,15 +37,35 @@ DatabaseHandle* NewDatabaseHandle(void* file, int readOnly) {
     database->readOnly = readOnly ? 1 : 0;
     database->pages = FilePageCount(file);
     database->cache = (PageCache*)calloc(1, sizeof(PageCache));
+    database->byteSize = FileByteSize;
+    database->truncate = FileTruncate;
     return database;
 }
 
-static int WriteBackSlot(DatabaseHandle* database, const PageCacheSlot& slot) {
+static int WritePlainPage(DatabaseHandle* database, uint32_t page, const uint8_t* bytes) {
     uint8_t copy[PageSize];
-    memcpy(copy, slot.bytes, PageSize);
-    if (database->encrypted && slot.page != 0) PageCipher(database, slot.page, copy);
-    return database->writePage(database->file, slot.page, copy);
+    memcpy(copy, bytes, PageSize);
+    if (database->encrypted && page != 0) PageCipher(database, page, copy);
+    return database->writePage(database->file, page, copy);
 }
+
+static int WriteBackSlot(DatabaseHandle* database, const PageCacheSlot& slot) {
+    return WritePlainPage(database, slot.page, slot.bytes);
+}
+
+struct PageImage {
+    uint32_t page;
+    uint8_t bytes[PageSize];
+};
+
+struct PageOperation {
+    uint32_t pages;  // page count at the start
+    uint64_t fileBytes;
+    int knowsFileBytes;
+    PageImage* images;
+    int32_t count;
+    int32_t capacity;
+};
 
 static void Touch(DatabaseHandle* database, PageCacheSlot& slot) {
     database->lruCounter++;
@@ -119,6 +142,24 @@ int CheckWritable(DatabaseHandle* database) {
     return 1;
 }
 
+// Keeps the page's bytes before its first change in the operation; 0 when memory ran out.
+static int KeepBeforeImage(PageOperation* operation, uint32_t page, const uint8_t* bytes) {
+    if (page >= operation->pages) return 1;
+    for (int32_t i = 0; i < operation->count; i++)
+        if (operation->images[i].page == page) return 1;
+    if (operation->count == operation->capacity) {
+        int32_t grown = operation->capacity ? operation->capacity * 2 : 16;
+        PageImage* images = (PageImage*)realloc(operation->images, sizeof(PageImage) * (size_t)grown);
+        if (!images) return 0;
+        operation->images = images;
+        operation->capacity = grown;
+    }
+    PageImage& image = operation->images[operation->count++];
+    image.page = page;
+    memcpy(image.bytes, bytes, PageSize);
+    return 1;
+}
+
 uint8_t* GetPageForWrite(DatabaseHandle* database, uint32_t page) {
     if (!CheckWritable(database)) {
         RecordError(database, "base en lecture seule");
@@ -126,6 +167,10 @@ uint8_t* GetPageForWrite(DatabaseHandle* database, uint32_t page) {
     }
     int slot = GetPage(database, page);
     if (slot < 0) return nullptr;
+    if (database->operation && !KeepBeforeImage(database->operation, page, database->cache->slots[slot].bytes)) {
+        RecordError(database, "out of memory");
+        return nullptr;
+    }
     database->cache->slots[slot].dirty = 1;
     return database->cache->slots[slot].bytes;
 }
@@ -143,6 +188,76 @@ int FlushPages(DatabaseHandle* database) {
         }
     }
     return result;
+}
+
+int BeginPageOperation(DatabaseHandle* database) {
+    if (database->operation) return 0;
+    PageOperation* operation = (PageOperation*)calloc(1, sizeof(PageOperation));
+    if (!operation) return -1;
+    operation->pages = database->pages;
+    operation->knowsFileBytes = database->byteSize && database->byteSize(database->file, &operation->fileBytes);
+    database->operation = operation;
+    return 1;
+}
+
+// A slot for a page that must stay in the cache: a free one, else the least recently used
+// clean one; -1 when every slot holds a change.
+static int SlotForRestore(DatabaseHandle* database) {
+    for (int i = 0; i < PageCacheSlots; i++)
+        if (!database->cache->slots[i].inUse) return i;
+    return LeastRecentlyUsed(database->cache, 0);
+}
+
+// Gives every changed page its old bytes in the cache and the file, drops appended pages and
+// cuts the file back; 0 when the file could not be brought back.
+static int RestorePages(DatabaseHandle* database, PageOperation* operation) {
+    PageCache* cache = database->cache;
+    for (PageCacheSlot& s : cache->slots)
+        if (s.inUse && s.page >= operation->pages) s.inUse = s.dirty = 0;
+    database->pages = operation->pages;
+    int restored = 1;
+    for (int32_t i = 0; i < operation->count; i++) {
+        const PageImage& image = operation->images[i];
+        int slot = -1;
+        for (int k = 0; k < PageCacheSlots && slot < 0; k++)
+            if (cache->slots[k].inUse && cache->slots[k].page == image.page) slot = k;
+        if (slot < 0 && WritePlainPage(database, image.page, image.bytes)) continue;
+        if (slot < 0) slot = SlotForRestore(database);
+        if (slot < 0) {
+            DebugLog("annulation : la page %u n'a pas retrouve son contenu", image.page);
+            restored = 0;
+            continue;
+        }
+        PageCacheSlot& s = cache->slots[slot];
+        memcpy(s.bytes, image.bytes, PageSize);
+        s.page = image.page;
+        s.inUse = 1;
+        s.dirty = 1;
+        Touch(database, s);
+    }
+    for (PageCacheSlot& s : cache->slots) {
+        if (!s.inUse || !s.dirty) continue;
+        if (WriteBackSlot(database, s)) s.dirty = 0;
+        else restored = 0;
+    }
+    if (operation->knowsFileBytes && !(database->truncate && database->truncate(database->file, operation->fileBytes)))
+        restored = 0;
+    return restored;
+}
+
+int EndPageOperation(DatabaseHandle* database, int started, int success) {
+    if (started != 1) return success;
+    PageOperation* operation = database->operation;
+    database->operation = nullptr;
+    int done = success && FlushPages(database);
+    if (!done && !RestorePages(database, operation)) {
+        // The old bytes stay dirty in the cache: closing the database writes them.
+        database->readOnly = 1;
+        DebugLog("annulation impossible a ecrire : la base passe en lecture seule");
+    }
+    free(operation->images);
+    free(operation);
+    return done;
 }
 
 void CloseDatabaseHandle(DatabaseHandle* database) {

@@ -357,6 +357,33 @@ static int CheckIndexes(DatabaseHandle* database, TableDefinition* table, const 
     return ok;
 }
 
+// Stored bytes of a value of a fixed-size type; 0 for the other types.
+static uint32_t FixedSizeBytes(uint8_t type, const TypedValue& value, uint8_t* bytes) {
+    switch (type) {
+        case JetByte: bytes[0] = static_cast<uint8_t>(value.integer); return 1;
+        case JetInteger: Store16(bytes, static_cast<uint32_t>(value.integer)); return 2;
+        case JetLong: Store32(bytes, static_cast<uint32_t>(value.integer)); return 4;
+        case JetCurrency: {
+            uint64_t amount = static_cast<uint64_t>(value.currency);
+            Store32(bytes, static_cast<uint32_t>(amount));
+            Store32(bytes + 4, static_cast<uint32_t>(amount >> 32));
+            return 8;
+        }
+        case JetSingle: {
+            float single = static_cast<float>(value.number);
+            memcpy(bytes, &single, 4);
+            return 4;
+        }
+        case JetDouble: case JetDateTime: memcpy(bytes, &value.number, 8); return 8;
+        case JetGuid: memcpy(bytes, value.guid, 16); return 16;
+        case JetNumeric:
+            bytes[0] = value.decimalSign ? 0x80 : 0;
+            for (int w = 0; w < 4; ++w) Store32(bytes + 1 + 4 * w, value.decimal[3 - w]);
+            return 17;
+        default: return 0;
+    }
+}
+
 // Step 6: the stored row, laid out with the definition's column count.
 static int LayOutRow(DatabaseHandle* database, TableDefinition* table, const TypedValue* values, Buffer* row,
                      char* errorText, size_t errorSize) {
@@ -420,12 +447,17 @@ static int LayOutRow(DatabaseHandle* database, TableDefinition* table, const Typ
                     BufferFree(&stored);
                     break;
                 }
-                case JetGuid:
-                    ok = BufferAppend(row, value.guid, 16);
-                    break;
-                default:
-                    RecordError(database, "colonne variable d'un genre pas pris");
-                    ok = 0;
+                default: {
+                    // Some files keep numbers in variable columns: their bytes are the fixed form.
+                    uint8_t bytes[17];
+                    uint32_t n = FixedSizeBytes(col.type, value, bytes);
+                    if (n) {
+                        ok = BufferAppend(row, bytes, n);
+                    } else {
+                        RecordError(database, "colonne variable d'un genre pas pris");
+                        ok = 0;
+                    }
+                }
             }
         }
         if (row->length > 0xFFFF) {
@@ -447,29 +479,6 @@ static int LayOutRow(DatabaseHandle* database, TableDefinition* table, const Typ
         uint32_t n = 0;
         const uint8_t* from = bytes;
         switch (col.type) {
-            case JetByte: bytes[0] = static_cast<uint8_t>(value.integer); n = 1; break;
-            case JetInteger: Store16(bytes, static_cast<uint32_t>(value.integer)); n = 2; break;
-            case JetLong: Store32(bytes, static_cast<uint32_t>(value.integer)); n = 4; break;
-            case JetCurrency: {
-                uint64_t amount = static_cast<uint64_t>(value.currency);
-                Store32(bytes, static_cast<uint32_t>(amount));
-                Store32(bytes + 4, static_cast<uint32_t>(amount >> 32));
-                n = 8;
-                break;
-            }
-            case JetSingle: {
-                float single = static_cast<float>(value.number);
-                memcpy(bytes, &single, 4);
-                n = 4;
-                break;
-            }
-            case JetDouble: case JetDateTime: memcpy(bytes, &value.number, 8); n = 8; break;
-            case JetGuid: memcpy(bytes, value.guid, 16); n = 16; break;
-            case JetNumeric:
-                bytes[0] = value.decimalSign ? 0x80 : 0;
-                for (int w = 0; w < 4; ++w) Store32(bytes + 1 + 4 * w, value.decimal[3 - w]);
-                n = 17;
-                break;
             case JetBinary:
                 if (value.binary.length > col.length) ok = Fail(errorText, errorSize, FieldTooSmall);
                 from = value.binary.bytes;
@@ -485,8 +494,11 @@ static int LayOutRow(DatabaseHandle* database, TableDefinition* table, const Typ
                 n = value.text.length * 2;
                 break;
             default:
-                RecordError(database, "colonne fixe d'un genre pas pris");
-                ok = 0;
+                n = FixedSizeBytes(col.type, value, bytes);
+                if (n == 0) {
+                    RecordError(database, "colonne fixe d'un genre pas pris");
+                    ok = 0;
+                }
         }
         if (!ok) break;
         if (n > col.length) n = col.length;
@@ -568,11 +580,8 @@ static int ReplaceRow(DatabaseHandle* database, TableDefinition* table, uint32_t
     return CollectTablePages(database, table);
 }
 
-int WriteRow(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, TypedValue* values, int insert,
-             char* errorText, size_t errorSize) {
-    if (errorText && errorSize) errorText[0] = 0;
-    if (!CheckWritable(database)) return Fail(errorText, errorSize, CannotUpdate);
-    ClearError(database);
+static int WriteRowSteps(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, TypedValue* values,
+                         int insert, char* errorText, size_t errorSize) {
     size_t columns = table->columnCount > 0 ? static_cast<size_t>(table->columnCount) : 1;
     int indexed = table->logicalIndexCount > 0;
     TypedValue* stored = nullptr;
@@ -615,7 +624,30 @@ int WriteRow(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, 
     if (ok && keysChanged) ok = MaintainIndexes(database, table, *rowId, values, 1, errorText, errorSize);
     RowBeingWritten = NewRowId;
     FreeRowValues(stored, stored ? columns : 0);
-    if (ok && database->firstError[0] == 0 && FlushPages(database)) return 1;
+    return ok;
+}
+
+int WriteRow(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, TypedValue* values, int insert,
+             char* errorText, size_t errorSize) {
+    if (errorText && errorSize) errorText[0] = 0;
+    if (!CheckWritable(database)) return Fail(errorText, errorSize, CannotUpdate);
+    ClearError(database);
+    // One page operation: a failure at any step leaves the file and the definition as they were.
+    TableState saved;
+    int started = BeginPageOperation(database);
+    if (started < 0 || !SaveTableState(table, &saved)) {
+        EndPageOperation(database, started, 0);
+        return Fail(errorText, errorSize, "out of memory");
+    }
+    uint32_t givenRowId = *rowId;
+    int ok = WriteRowSteps(database, table, rowId, values, insert, errorText, errorSize);
+    ok = ok && database->firstError[0] == 0;
+    if (EndPageOperation(database, started, ok)) {
+        FreeTableState(&saved);
+        return 1;
+    }
+    RestoreTableState(table, &saved);
+    *rowId = givenRowId;
     SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
     return 0;
 }

@@ -397,14 +397,8 @@ static void LowerRowCount(DatabaseHandle* database, TableDefinition* table) {
     }
 }
 
-int DeleteRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, char* errorText,
-              size_t errorSize) {
-    if (errorText && errorSize) errorText[0] = 0;
-    if (!CheckWritable(database)) {
-        SetFirstErrorText(errorText, errorSize, CannotUpdate);
-        return 0;
-    }
-    ClearError(database);
+static int DeleteRowSteps(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, char* errorText,
+                          size_t errorSize) {
     // Index entries are removed only once every index of the table can be maintained.
     if (table->logicalIndexCount > 0) {
         size_t columns = table->columnCount > 0 ? static_cast<size_t>(table->columnCount) : 1;
@@ -422,10 +416,7 @@ int DeleteRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, 
         }
         if (ok) ok = MaintainIndexes(database, table, rowId, stored, 0, errorText, errorSize);
         FreeRowValues(stored, columns);
-        if (!ok) {
-            SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
-            return 0;
-        }
+        if (!ok) return 0;
     }
     uint8_t* page = GetPageForWrite(database, rowId >> 8);
     int slot = static_cast<int>(rowId & 0xFF);
@@ -448,8 +439,31 @@ int DeleteRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, 
     uint8_t* entry = page + 14 + 2 * slot;
     Store16(entry, Load16(entry) | RowDeleted);
     LowerRowCount(database, table);
-    int flushed = FlushPages(database);
-    if (database->firstError[0] == 0 && flushed) return 1;
+    return 1;
+}
+
+int DeleteRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, char* errorText,
+              size_t errorSize) {
+    if (errorText && errorSize) errorText[0] = 0;
+    if (!CheckWritable(database)) {
+        SetFirstErrorText(errorText, errorSize, CannotUpdate);
+        return 0;
+    }
+    ClearError(database);
+    // One page operation: entries removed before a failure come back with the file.
+    TableState saved;
+    int started = BeginPageOperation(database);
+    if (started < 0 || !SaveTableState(table, &saved)) {
+        EndPageOperation(database, started, 0);
+        SetFirstErrorText(errorText, errorSize, "out of memory");
+        return 0;
+    }
+    int ok = DeleteRowSteps(database, table, rowId, errorText, errorSize) && database->firstError[0] == 0;
+    if (EndPageOperation(database, started, ok)) {
+        FreeTableState(&saved);
+        return 1;
+    }
+    RestoreTableState(table, &saved);
     SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
     return 0;
 }

@@ -325,7 +325,7 @@ static ExprNode* ParseName(SqlParser* parser) {
             return star;
         }
         if (parser->token.kind != TokenName) {
-            SyntaxError(parser, "column name");
+            SyntaxErrorOnce(parser, "column name");
             return nullptr;
         }
         ExprNode* column = NewNode(parser->arena, NodeColumn);
@@ -400,7 +400,7 @@ ExprNode* ParsePrimary(SqlParser* parser) {
         Leave(parser);
         if (!inner) return nullptr;
         if (!TokenIsOperator(t, ")")) {
-            SyntaxError(parser, "missing )");
+            SyntaxErrorOnce(parser, "missing )");
             return nullptr;
         }
         return NextToken(parser) ? inner : nullptr;
@@ -409,7 +409,7 @@ ExprNode* ParsePrimary(SqlParser* parser) {
         ExprNode* star = NewNode(parser->arena, NodeStar);
         return star && NextToken(parser) ? star : nullptr;
     }
-    SyntaxError(parser, "expression");
+    SyntaxErrorOnce(parser, "expression");
     return nullptr;
 }
 

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "catalog.h"
 #include "engine_errors.h"
 #include "executor.h"
 #include "little_endian.h"
+#include "row_writer.h"
 #include "rows.h"
 #include "services.h"
 #include "sql_parser.h"
@@ -201,8 +203,11 @@ static SelectQuery* ParseAlter(SqlParser* parser) {
     return s;
 }
 
+static int32_t lastMarkerCount = 0;
+
 SelectQuery* ParseStatement(const char16_t* text, StatementArena* arena, char* error, int32_t errorSize) {
     SqlParser parser;
+    lastMarkerCount = 0;
     StartParser(&parser, text, arena, error, errorSize);
     if (!NextToken(&parser)) return nullptr;
     SelectQuery* statement = nullptr;
@@ -232,6 +237,7 @@ SelectQuery* ParseStatement(const char16_t* text, StatementArena* arena, char* e
         SyntaxErrorOnce(&parser, "end of statement");
         return nullptr;
     }
+    lastMarkerCount = parser.parameterCount;
     return statement;
 }
 
@@ -360,13 +366,23 @@ static void StatementContext(StatementRun* run, SelectQuery* s, DatabaseHandle* 
     context->arena = run->arena;
 }
 
+static int DeleteRows(StatementRun* run, SelectQuery* s, DatabaseHandle* database, EvalContext* context,
+                      TypedValue** current);
+
 static int RunDelete(StatementRun* run, SelectQuery* s, DatabaseHandle* database, EvalContext* context) {
+    TypedValue* current[1] = {nullptr};
+    int ok = DeleteRows(run, s, database, context, current);
+    context->currentRows = nullptr;
+    return ok;
+}
+
+static int DeleteRows(StatementRun* run, SelectQuery* s, DatabaseHandle* database, EvalContext* context,
+                      TypedValue** current) {
     FromItem* target = &s->fromItems[0];
     if (!ResolveColumns(context, s->where)) return 0;
     for (int32_t c = 0; c < target->table->columnCount && c < 256; ++c)
         target->referencedColumns[c / 8] |= static_cast<uint8_t>(1u << (c % 8));
     if (!MaterialiseTable(context, target)) return 0;
-    TypedValue* current[1] = {nullptr};
     context->currentRows = current;
     for (int32_t r = 0; r < target->rowCount; ++r) {
         current[0] = target->rows[r];
@@ -385,6 +401,105 @@ static int RunDelete(StatementRun* run, SelectQuery* s, DatabaseHandle* database
     return 1;
 }
 
+static int WriteFailed(StatementRun* run, const char* rowError) {
+    SetFirstErrorText(run->error, StatementErrorSize, rowError[0] ? rowError : "Operation must use an updateable query.");
+    return 0;
+}
+
+static int RunInsert(StatementRun* run, SelectQuery* s, DatabaseHandle* database, EvalContext* context) {
+    if (s->insertSource) return SetFirstErrorText(run->error, StatementErrorSize, "INSERT INTO ... SELECT : pas fait"), 0;
+    TableDefinition* table = s->fromItems[0].table;
+    static const char Unknown[] = "The INSERT INTO statement contains the following unknown field name: '%s'.  Make sure "
+                                  "you have typed the name correctly, and try the operation again.";
+    std::vector<int32_t> positions;
+    for (int32_t i = 0; i < s->valueCount; ++i) {
+        int32_t position = i;
+        if (s->hasColumnList) {
+            position = ColumnIndex(table, s->columnNames[i]);
+            if (position < 0) return Fail(run->error, Unknown, s->columnNames[i]);
+        } else if (i >= table->columnCount) {
+            return Fail(run->error, Unknown, table->name);
+        }
+        positions.push_back(position);
+    }
+    size_t columns = static_cast<size_t>(table->columnCount > 0 ? table->columnCount : 1);
+    TypedValue* values = static_cast<TypedValue*>(calloc(columns, sizeof(TypedValue)));
+    if (!values) return SetFirstErrorText(run->error, StatementErrorSize, "out of memory"), 0;
+    // VALUES has no current row: a column reference reads NULL.
+    s->fromCount = 0;
+    int ok = 1;
+    for (int32_t i = 0; ok && i < s->valueCount; ++i) {
+        TypedValue v;
+        ok = ResolveColumns(context, s->values[i]) && EvaluateExpression(context, s->values[i], &v);
+        if (ok) {
+            FreeValue(&values[positions[static_cast<size_t>(i)]]);
+            values[positions[static_cast<size_t>(i)]] = v;
+        }
+    }
+    s->fromCount = 1;
+    if (ok) {
+        uint32_t rowId = NewRowId;
+        char rowError[RowErrorSize] = {0};
+        ok = WriteRow(database, table, &rowId, values, 1, rowError, sizeof rowError) ? 1 : WriteFailed(run, rowError);
+        if (ok) run->affected = 1;
+    }
+    FreeRowValues(values, columns);
+    return ok;
+}
+
+static int UpdateRows(StatementRun* run, SelectQuery* s, DatabaseHandle* database, EvalContext* context,
+                      TypedValue** current) {
+    FromItem* target = &s->fromItems[0];
+    TableDefinition* table = target->table;
+    std::vector<int32_t> positions;
+    for (int32_t i = 0; i < s->namedCount; ++i) {
+        int32_t position = ColumnIndex(table, s->columnNames[i]);
+        if (position < 0)
+            return Fail(run->error, "No value given for one or more required parameters. (%s)", s->columnNames[i]);
+        positions.push_back(position);
+        if (!ResolveColumns(context, s->values[i])) return 0;
+    }
+    if (!ResolveColumns(context, s->where)) return 0;
+    for (int32_t c = 0; c < table->columnCount && c < 256; ++c)
+        target->referencedColumns[c / 8] |= static_cast<uint8_t>(1u << (c % 8));
+    if (!MaterialiseTable(context, target)) return 0;
+    context->currentRows = current;
+    size_t columns = static_cast<size_t>(table->columnCount > 0 ? table->columnCount : 1);
+    for (int32_t r = 0; r < target->rowCount; ++r) {
+        current[0] = target->rows[r];
+        if (s->where) {
+            int truth = EvaluateCondition(context, s->where);
+            if (context->failed) return 0;
+            if (truth != 1) continue;
+        }
+        char rowError[RowErrorSize] = {0};
+        TypedValue* values = static_cast<TypedValue*>(calloc(columns, sizeof(TypedValue)));
+        if (!values) return SetFirstErrorText(run->error, StatementErrorSize, "out of memory"), 0;
+        uint32_t rowId = target->rowIds[r];
+        int ok = ReadRowById(database, table, rowId, values, rowError, sizeof rowError);
+        for (int32_t i = 0; ok && i < s->namedCount; ++i) {
+            TypedValue v;
+            ok = EvaluateExpression(context, s->values[i], &v);
+            if (ok) {
+                FreeValue(&values[positions[static_cast<size_t>(i)]]);
+                values[positions[static_cast<size_t>(i)]] = v;
+            }
+        }
+        if (ok && !WriteRow(database, table, &rowId, values, 0, rowError, sizeof rowError)) ok = 0;
+        FreeRowValues(values, columns);
+        if (!ok) return context->failed ? 0 : WriteFailed(run, rowError);
+        run->affected++;
+    }
+    return 1;
+}
+
+static int RunUpdate(StatementRun* run, SelectQuery* s, DatabaseHandle* database, EvalContext* context) {
+    TypedValue* current[1] = {nullptr};
+    int ok = UpdateRows(run, s, database, context, current);
+    context->currentRows = nullptr;
+    return ok;
+}
+
 static int RunChange(StatementRun* run, SelectQuery* s) {
     DatabaseHandle* database = run->entry->database;
     FromItem* target = &s->fromItems[0];
@@ -401,9 +516,8 @@ static int RunChange(StatementRun* run, SelectQuery* s) {
     int ok = 0;
     switch (s->statementKind) {
         case StatementDelete: ok = RunDelete(run, s, owner, &context); break;
-        default:
-            SetFirstErrorText(run->error, StatementErrorSize, "INSERT et UPDATE : pas fait");
-            break;
+        case StatementInsert: ok = RunInsert(run, s, owner, &context); break;
+        default: ok = RunUpdate(run, s, owner, &context); break;
     }
     FreeTableRows(target);
     FreeSubqueryCache(&context);
@@ -446,6 +560,7 @@ int32_t RunStatement(OpenDatabaseEntry* entry, const char16_t* text, int32_t opt
     } else {
         WideToLogAscii(text, TraceChars, trace, sizeof trace);
     }
+    SetRowWriterDateReader(ParseDateText);
     if (Journal) {
         DebugLog("ordre : %s", trace);
         SqlTrace = LogText;
@@ -455,6 +570,7 @@ int32_t RunStatement(OpenDatabaseEntry* entry, const char16_t* text, int32_t opt
     SelectQuery* statement = tableName ? SelectAllFrom(&arena, tableName)
                                        : ParseStatement(text, &arena, errorText, StatementErrorSize);
     if (!statement && !errorText[0]) SetFirstErrorText(errorText, StatementErrorSize, "out of memory");
+    ResetNamedParameters(tableName ? 0 : lastMarkerCount);
     StatementRun run{entry, &arena, parameters, parameterCount, errorText, 0};
     int ok = statement != nullptr;
     if (ok && statement->statementKind == StatementSelect) {
@@ -465,11 +581,12 @@ int32_t RunStatement(OpenDatabaseEntry* entry, const char16_t* text, int32_t opt
     } else if (ok) {
         ok = RunChange(&run, statement);
     }
+    uint8_t kind = statement ? statement->statementKind : 0;
     ReleaseArena(&arena);
     int32_t hresult = 0;
     if (ok && !errorText[0]) {
         if (recordsAffected) *recordsAffected = run.affected;
-        if (statement->statementKind != StatementSelect) entry->changeCount++;
+        if (kind != StatementSelect) entry->changeCount++;
     } else {
         if (!errorText[0]) SetFirstErrorText(errorText, StatementErrorSize, Unspecified);
         errorText[ErrorTextChars] = 0;

@@ -378,8 +378,13 @@ static int BuildSelectText(const QueryRows* q, WideText* text) {
         }
     }
     if (!outputs) AppendAscii(text, "*");
-    AppendAscii(text, " FROM ");
-    if (!BuildFromPart(q, text)) return 0;
+    // A query without input (a row of constants) has no FROM clause at all.
+    int inputs = 0;
+    for (int32_t i = 0; i < q->count; ++i) inputs += q->rows[i].attribute == 5 && (q->rows[i].name1 || q->rows[i].expression);
+    if (inputs) {
+        AppendAscii(text, " FROM ");
+        if (!BuildFromPart(q, text)) return 0;
+    }
     static const struct { int32_t kind; const char* keyword; const char* separator; } clauses[] = {
         {8, " WHERE ", ""}, {9, " GROUP BY ", ", "}, {10, " HAVING ", ""}, {11, " ORDER BY ", ", "}};
     for (const auto& clause : clauses) {

@@ -250,3 +250,41 @@ TableDefinition* ReadTableDefinition(DatabaseHandle* database, uint32_t firstPag
     RecordError(database, "definition de table illisible");
     return nullptr;
 }
+
+int SaveTableState(const TableDefinition* table, TableState* state) {
+    memset(state, 0, sizeof *state);
+    state->rowCount = table->rowCount;
+    state->lastAutonumber = table->lastAutonumber;
+    state->length = table->length;
+    state->dataPageCount = table->dataPageCount;
+    if (table->bytes && table->length > 0) {
+        state->bytes = (uint8_t*)malloc((size_t)table->length);
+        if (!state->bytes) return 0;
+        memcpy(state->bytes, table->bytes, (size_t)table->length);
+    }
+    state->dataPages = (uint32_t*)malloc(sizeof(uint32_t) * (table->dataPageCount ? table->dataPageCount : 1));
+    if (!state->dataPages) {
+        FreeTableState(state);
+        return 0;
+    }
+    if (table->dataPageCount) memcpy(state->dataPages, table->dataPages, sizeof(uint32_t) * table->dataPageCount);
+    return 1;
+}
+
+void RestoreTableState(TableDefinition* table, TableState* state) {
+    table->rowCount = state->rowCount;
+    table->lastAutonumber = state->lastAutonumber;
+    if (state->bytes && table->bytes && table->length == state->length)
+        memcpy(table->bytes, state->bytes, (size_t)state->length);
+    free(table->dataPages);
+    table->dataPages = state->dataPages;
+    table->dataPageCount = state->dataPageCount;
+    state->dataPages = nullptr;
+    FreeTableState(state);
+}
+
+void FreeTableState(TableState* state) {
+    free(state->bytes);
+    free(state->dataPages);
+    memset(state, 0, sizeof *state);
+}

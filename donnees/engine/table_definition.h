@@ -90,3 +90,16 @@ struct TableDefinition {
 // None on failure, with "definition de table illisible" unless a page read recorded another.
 TableDefinition* ReadTableDefinition(DatabaseHandle* database, uint32_t firstPage, const char16_t* name);
 void FreeTableDefinition(TableDefinition* table);
+
+// What a row change alters in a definition, kept to be put back when the change is undone.
+struct TableState {
+    int32_t rowCount;
+    uint32_t lastAutonumber;
+    uint8_t* bytes;
+    int32_t length;
+    uint32_t* dataPages;
+    uint32_t dataPageCount;
+};
+int SaveTableState(const TableDefinition* table, TableState* state);  // 0 when memory ran out
+void RestoreTableState(TableDefinition* table, TableState* state);    // and frees the state
+void FreeTableState(TableState* state);

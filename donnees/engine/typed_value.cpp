@@ -200,21 +200,23 @@ int ValueToText(const TypedValue* value, TypedValue* out) {
     return TextFromNarrow(out, text);
 }
 
-// Truncates toward zero into 32 bits; out-of-range values wrap instead of being undefined.
-static int32_t TruncateToInt32(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 9.2e18) x = 9.2e18;
-    if (x <= -9.2e18) x = -9.2e18;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
+// Truncates toward zero into the target's range; 0 when the number lies outside it or is
+// not a number, so that the caller keeps the value it could not convert.
+static int TruncateInRange(double x, uint8_t target, int32_t* out) {
+    double t = std::trunc(x);
+    double low = target == ValueByte ? 0.0 : (target == ValueInteger ? -32768.0 : -2147483648.0);
+    double high = target == ValueByte ? 255.0 : (target == ValueInteger ? 32767.0 : 2147483647.0);
+    if (!(t >= low && t <= high)) return 0;
+    *out = static_cast<int32_t>(t);
+    return 1;
 }
 
-static int64_t RoundCurrency(double x) {
-    if (std::isnan(x)) return 0;
+static int RoundCurrency(double x, int64_t* out) {
     double scaled = x * 10000.0;
     scaled = scaled < 0 ? -floor(-scaled + 0.5) : floor(scaled + 0.5);
-    if (scaled >= 9.2e18) return INT64_MAX;
-    if (scaled <= -9.2e18) return INT64_MIN;
-    return static_cast<int64_t>(scaled);
+    if (!(scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0)) return 0;
+    *out = static_cast<int64_t>(scaled);
+    return 1;
 }
 
 int ConvertValue(TypedValue* value, uint8_t target) {
@@ -232,10 +234,14 @@ int ConvertValue(TypedValue* value, uint8_t target) {
     memset(&result, 0, sizeof result);
     result.kind = target;
     switch (target) {
-        case ValueCurrency: result.currency = RoundCurrency(x); break;
+        case ValueCurrency:
+            if (!RoundCurrency(x, &result.currency)) return 1;
+            break;
         case ValueSingle: case ValueDouble: case ValueDate: result.number = x; break;
         case ValueYesNo: result.integer = (x != 0 || std::isnan(x)) ? 1 : 0; break;
-        case ValueByte: case ValueInteger: case ValueLong: result.integer = TruncateToInt32(x); break;
+        case ValueByte: case ValueInteger: case ValueLong:
+            if (!TruncateInRange(x, target, &result.integer)) return 1;
+            break;
         default: return 1;
     }
     *value = result;

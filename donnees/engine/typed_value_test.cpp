@@ -95,9 +95,23 @@ TEST(ConvertValue, TableOfConversions) {
     v = Number(ValueDouble, 0);
     ConvertValue(&v, ValueYesNo);
     EXPECT_EQ(v.integer, 0);
-    v = Number(ValueDouble, 1e300);  // no range check, and nothing undefined either
+    // A number outside the target's range, or no number, stays as it was.
+    struct Unchanged {
+        double x;
+        uint8_t target;
+    } unchanged[] = {{1e300, ValueLong},       {2147483648.0, ValueLong}, {-2147483649.0, ValueLong},
+                     {32768, ValueInteger},     {-1, ValueByte},           {256, ValueByte},
+                     {NAN, ValueLong},          {1e15, ValueCurrency},     {NAN, ValueCurrency},
+                     {-INFINITY, ValueInteger}};
+    for (const Unchanged& u : unchanged) {
+        v = Number(ValueDouble, u.x);
+        EXPECT_TRUE(ConvertValue(&v, u.target));
+        EXPECT_EQ(v.kind, ValueDouble) << u.x << " to " << (int)u.target;
+    }
+    v = Number(ValueDouble, 2147483647.9);
     ConvertValue(&v, ValueLong);
     EXPECT_EQ(v.kind, ValueLong);
+    EXPECT_EQ(v.integer, 2147483647);
     v = Number(ValueLong, 5);
     ConvertValue(&v, ValueDecimal);
     EXPECT_EQ(v.kind, ValueLong);

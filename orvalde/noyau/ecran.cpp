@@ -62,11 +62,35 @@ void MettreAJour(ContexteRice* contexte, uint32_t valeur)
     }
 }
 
-// Ones counted up to a zero, at most 16.
+// Ones counted up to a zero (consumed), at most 16 (then no zero is read). Whole runs of ones
+// are taken from the accumulator at once; bytes load exactly as a bit-by-bit read would.
 uint32_t LireUnaire(LecteurBits* lecteur)
 {
     uint32_t m = 0;
-    while (m < 16 && LireBits(lecteur, 1)) m++;
+    while (m < 16) {
+        if (lecteur->bits == 0) {
+            uint32_t octet = 0;
+            if (lecteur->position < lecteur->longueur)
+                octet = lecteur->donnees[lecteur->position++];
+            else
+                lecteur->sousCourant = 1;
+            lecteur->accumulateur = (lecteur->accumulateur << 8) | octet;
+            lecteur->bits = 8;
+        }
+        const uint32_t dispo = (uint32_t)lecteur->bits;  // 1..24
+        const uint32_t haut = lecteur->accumulateur << (32 - dispo);
+        const uint32_t uns = (uint32_t)__builtin_clz(~haut);  // at most dispo: the shifted-in bits are 0
+        if (m + uns >= 16) {
+            lecteur->bits -= (int)(16 - m);
+            return 16;
+        }
+        if (uns < dispo) {
+            lecteur->bits -= (int)(uns + 1);
+            return m + uns;
+        }
+        lecteur->bits = 0;
+        m += uns;
+    }
     return m;
 }
 
@@ -223,7 +247,9 @@ void InitialiserContextes(ContextesPlan* c, int chroma)
     for (int k = 0; k < 4; k++) c->niveau[k] = {d[5 + k], 2};
 }
 
-void Idct(const int32_t coefficients[64], uint8_t* sortie, int pas)
+}  // namespace
+
+void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
 {
     int32_t tmp[64];
     for (int v = 0; v < 8; v++) {
@@ -242,6 +268,8 @@ void Idct(const int32_t coefficients[64], uint8_t* sortie, int pas)
         }
     }
 }
+
+namespace {
 
 // One plane of blocks; 0 on any bound or underrun.
 int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], ContextesPlan* contextes, int largeurPlan,
@@ -275,7 +303,7 @@ int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], ContextesPlan* c
                 u += 1;
             }
             if (lecteur->sousCourant) return 0;
-            Idct(coefficients, plan + by * 8 * pas + bx * 8, pas);
+            IdctBloc(coefficients, plan + by * 8 * pas + bx * 8, pas);
         }
     }
     return 1;

@@ -44,6 +44,9 @@ int DecoderDct(const uint8_t* donnees, size_t longueur, int largeur, int hauteur
 int DecoderEcran(const uint8_t* message, size_t longueur, uint32_t* image, uint32_t largeurEcran,
                  uint32_t hauteurEcran, RectangleEcran* rectangle);
 
+// The integer inverse DCT of one 8 x 8 block (coefficients in natural order), clamped to 0..255.
+void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas);
+
 // The scaled Annex K table for a quality 1..100 (chrominance when chroma is 1).
 void TableQuantification(int qualite, int chroma, uint16_t table[64]);
 extern const uint8_t OrdreZigzag[64];

@@ -82,6 +82,9 @@ int LireAdresse(const char* adresse, char hote[200], uint16_t* port);
 // After a failed SeRelier, or at the end of a link: closes the socket (under the send lock, so
 // no record is cut), drops the link's hold on its buffers and wipes both record keys.
 void FermerPriseLiaison(void);
+// Teardown's goodbye: under the send lock, Adieu while the link is up, then the socket closed
+// (which ends the receiver's blocked read).
+void DireAdieuEtFermer(void);
 void OublierLiaison(void);
 
 // Record layer.

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "essai_liaison.h"
+#include "reception.h"
 
 #ifndef _WIN32
 
@@ -57,4 +58,19 @@ TEST_F(EssaiLiaison, LoginAnswerHasItsOwnDeadline)
     }
 }
 
+#endif
+
+#ifndef _WIN32
+TEST_F(EssaiLiaison, SilenceOfFortyFiveSecondsEndsAnAcknowledgedLink)
+{
+    DemarrerPair({"--modes", "silence", "--offre", "0x01"});
+    ASSERT_EQ(Relier(), 1);
+    ASSERT_TRUE(LaLiaison.options & OptionAccuseEcran);
+    // Nothing comes after the welcome: the receiver ends with reason 0 ("La liaison est finie.").
+    auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(BoucleReception(), FinNormale);
+    EXPECT_TRUE(LaLiaison.delaiDepasse);
+    EXPECT_GT(Secondes(debut), 44.0);
+    EXPECT_LT(Secondes(debut), 48.0);
+}
 #endif

@@ -131,6 +131,18 @@ TEST_F(EssaiLiaison, FirstContactNoStoresNothingAndSendsNothing)
     EXPECT_TRUE(pair.Lignes("RECU").empty()) << "nothing after the hello";
 }
 
+TEST_F(EssaiLiaison, TwoAddressesOfOneComputerAreTwoEntries)
+{
+    DemarrerPair({});
+    reponse = 1;
+    std::string autre = "localhost:" + std::to_string(pair.port);
+    ASSERT_EQ(SeRelier(autre.c_str(), "ana", "secret"), 1);
+    EXPECT_EQ(questions, std::vector<int>{QuestionPremiere}) << "the stored 127.0.0.1 entry does not count";
+    char stockee[64];
+    LireReglage("Empreintes", autre.c_str(), "", stockee, sizeof stockee);
+    EXPECT_EQ(stockee, pair.empreinte);
+}
+
 TEST_F(EssaiLiaison, ChangedFingerprintWarnsAndSendsNoRecord)
 {
     DemarrerPair({}, false);

@@ -22,6 +22,28 @@ void FormerNonce(uint8_t nonce[12], uint32_t sens, uint64_t compteur)
 
 std::atomic<int32_t> AttenteEnvoi{0};
 
+namespace {
+
+// Seals and sends one record; the caller holds the send lock.
+int EnvoyerSousVerrou(const uint8_t* message, size_t n, uint8_t* tampon)
+{
+    Prise prise = LaLiaison.prise.load();
+    if (prise == PriseInvalide) return 0;
+    Store32Le(tampon, (uint32_t)n);
+    uint8_t nonce[12];
+    FormerNonce(nonce, 1, LaLiaison.compteurEnvoi++);
+    ChaCha20Poly1305Seal(LaLiaison.cleClient, nonce, tampon, 4, message, (uint32_t)n, tampon + 4, tampon + 4 + n);
+    size_t total = n + 20, envoye = 0;
+    while (envoye < total) {
+        int r = PriseEnvoyer(prise, tampon + envoye, (int)(total - envoye));
+        if (r <= 0) return 0;
+        envoye += (size_t)r;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int EnvoyerMessage(const uint8_t* message, size_t n)
 {
     if (n > MessageMaximum) return 0;
@@ -33,28 +55,21 @@ int EnvoyerMessage(const uint8_t* message, size_t n)
     AttenteEnvoi.fetch_add(1);
     VerrouPrendre(&VerrouEnvoi);
     AttenteEnvoi.fetch_sub(1);
-    uint8_t* tampon = tas ? tas : tamponEnvoi;
-    int resultat = 0;
-    Prise prise = LaLiaison.prise.load();
-    if (prise != PriseInvalide) {
-        Store32Le(tampon, (uint32_t)n);
-        uint8_t nonce[12];
-        FormerNonce(nonce, 1, LaLiaison.compteurEnvoi++);
-        ChaCha20Poly1305Seal(LaLiaison.cleClient, nonce, tampon, 4, message, (uint32_t)n, tampon + 4, tampon + 4 + n);
-        size_t total = n + 20, envoye = 0;
-        resultat = 1;
-        while (envoye < total) {
-            int r = PriseEnvoyer(prise, tampon + envoye, (int)(total - envoye));
-            if (r <= 0) {
-                resultat = 0;
-                break;
-            }
-            envoye += (size_t)r;
-        }
-    }
+    int resultat = EnvoyerSousVerrou(message, n, tas ? tas : tamponEnvoi);
     VerrouRendre(&VerrouEnvoi);
     free(tas);
     return resultat;
+}
+
+void DireAdieuEtFermer(void)
+{
+    VerrouPrendre(&VerrouEnvoi);
+    const uint8_t adieu = 5;
+    // A failed goodbye changes nothing: the socket is closed anyway.
+    if (LaLiaison.relie.load()) EnvoyerSousVerrou(&adieu, 1, tamponEnvoi);
+    Prise prise = LaLiaison.prise.exchange(PriseInvalide);
+    VerrouRendre(&VerrouEnvoi);
+    if (prise != PriseInvalide) PriseFermer(prise);
 }
 
 size_t RecevoirMessage(uint8_t** message)

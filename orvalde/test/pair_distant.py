@@ -74,6 +74,8 @@ class Journal:
     def __init__(self, path):
         self.path = path
         self.lock = threading.Lock()
+        if path:
+            open(path, "w").close()
 
     def write(self, line):
         if not self.path:
@@ -328,7 +330,8 @@ def main():
     threading.Thread(target=peer.serve, args=(listener,), daemon=True).start()
     command = args.commande[1:] if args.commande[:1] == ["--"] else args.commande
     if command:
-        env = dict(os.environ, ORVALDE_PORT=str(port), ORVALDE_EMPREINTE=fingerprint(raw_public(peer.host_key)))
+        env = dict(os.environ, ORVALDE_PORT=str(port), ORVALDE_EMPREINTE=fingerprint(raw_public(peer.host_key)),
+                   ORVALDE_JOURNAL=args.journal or "", ORVALDE_IMAGE=args.image or "")
         sys.exit(subprocess.call(command, env=env))
     # Without a command: serve until stdin closes (the test that started us ended).
     try:

@@ -217,9 +217,8 @@ void SurCreation(FenetreBandes *f) {
   CreerEtiquette(f->fenetre, "votre pays fait foi.", 10, 376, 154);
 
   char locator[16];
-  GetPrivateProfileStringA("Radio", "Locator", "", locator, sizeof locator, "quilor.ini");
-  NettoyerAscii(locator);
-  f->positionConnue = LocatorValide(locator) && locator_vers_position(locator, &f->latitude, &f->longitude);
+  f->positionConnue =
+      LireLocatorStation(locator, sizeof locator) && locator_vers_position(locator, &f->latitude, &f->longitude);
 
   HDC dc = GetDC(f->fenetre);
   f->graphique = CreateCompatibleDC(dc);

@@ -24,18 +24,30 @@ struct FenetreCarnet {
   LignesCarnet lignes;
 };
 
+// The controls in layout order: labels translated, fields never.
+enum GenreControle { Etiquette, Champ, Bouton };
+struct ControleCarnet {
+  GenreControle genre;
+  const char *texte;
+  int x, y, largeur, hauteur, id;
+};
+const ControleCarnet Controles[] = {
+  {Etiquette, "Indicatif", 12, 8, 90, 16, 0}, {Etiquette, "Bande", 108, 8, 90, 16, 0},
+  {Etiquette, "Mode", 204, 8, 90, 16, 0},     {Etiquette, "RST", 300, 8, 90, 16, 0},
+  {Champ, "", 12, 26, 88, 24, IdIndicatif},   {Champ, "20m", 108, 26, 88, 24, IdBande},
+  {Champ, "FT8", 204, 26, 88, 24, IdMode},    {Champ, "59", 300, 26, 88, 24, IdRapport},
+  {Bouton, "Ajouter", 400, 24, 84, 28, IdAjouter},
+};
+
 void SurCreation(FenetreCarnet *f) {
-  static const char *const etiquettes[4] = {"Indicatif", "Bande", "Mode", "RST"};
-  static const char *const valeurs[4] = {"", "20m", "FT8", "59"};
-  for (int k = 0; k < 4; k++) {
-    CreateWindowExA(0, "STATIC", Traduire(etiquettes[k]), WS_CHILD | WS_VISIBLE, 12 + 96 * k, 8, 90, 16, f->fenetre,
-                    nullptr, nullptr, nullptr);
-    f->champs[k] = CreateWindowExA(0, "EDIT", valeurs[k], WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                                   12 + 96 * k, 26, 88, 24, f->fenetre,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdIndicatif + k)), nullptr, nullptr);
+  for (const ControleCarnet &c : Controles) {
+    const char *classe = c.genre == Etiquette ? "STATIC" : c.genre == Champ ? "EDIT" : "BUTTON";
+    const char *texte = c.genre == Champ ? c.texte : Traduire(c.texte);
+    DWORD style = WS_CHILD | WS_VISIBLE | (c.genre == Champ ? WS_BORDER | ES_AUTOHSCROLL : 0);
+    HMENU id = c.genre == Etiquette ? nullptr : reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id));
+    HWND h = CreateWindowExA(0, classe, texte, style, c.x, c.y, c.largeur, c.hauteur, f->fenetre, id, nullptr, nullptr);
+    if (c.genre == Champ) f->champs[c.id - IdIndicatif] = h;
   }
-  CreateWindowExA(0, "BUTTON", Traduire("Ajouter"), WS_CHILD | WS_VISIBLE, 400, 24, 84, 28, f->fenetre,
-                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdAjouter)), nullptr, nullptr);
   SetFocus(f->champs[0]);
 }
 

@@ -22,8 +22,7 @@ void FormerLigne(char *ligne, int heure, int minute, const char *indicatif, cons
                  const char *rapport) {
   char appel[CarnetChamp];
   snprintf(appel, sizeof appel, "%s", indicatif);
-  for (char *c = appel; *c; c++)
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  MajusculesAscii(appel);
   snprintf(ligne, CarnetLigne, Traduire("%02d:%02d  %-10s %-5s %-5s %s"), heure, minute, appel, bande, mode, rapport);
 }
 

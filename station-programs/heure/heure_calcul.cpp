@@ -253,7 +253,7 @@ void ComposerHorloge(ListeDessin *l, const InstantUtc *u, int sousSeconde, int h
 
   int mois = MoisValide(u->mois);
   const char *jour = Traduire(JoursSemaine[JourSemaine(u->annee, u->mois, u->jour)]);
-  char initiale = jour[0] >= 'a' && jour[0] <= 'z' ? (char)(jour[0] - 'a' + 'A') : jour[0];
+  char initiale = MajusculeAscii(jour[0]);
   Texte(l, 24, 156, CouleurTexte, "%c%s %d %s %d  -  jour %d de l'année", initiale, jour[0] ? jour + 1 : "", u->jour,
         Traduire(Mois[mois]), u->annee, JourAnnee(u->annee, u->mois, u->jour));
 

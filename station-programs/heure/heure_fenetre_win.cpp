@@ -23,8 +23,8 @@ int EcartUtcSysteme(void) {
 }
 
 void LireStation(StationHorloge *s) {
-  GetPrivateProfileStringA("Radio", "Locator", "", s->locator, sizeof s->locator, "quilor.ini");
-  s->valide = PreparerLocator(s->locator) && locator_vers_position(s->locator, &s->latitude, &s->longitude) != 0;
+  s->valide = LireLocatorStation(s->locator, sizeof s->locator) &&
+              locator_vers_position(s->locator, &s->latitude, &s->longitude) != 0;
 }
 
 void DessinerSurface(FenetreHorloge *f) {

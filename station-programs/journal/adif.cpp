@@ -43,17 +43,14 @@ const ChampAdif ChampsAdif[] = {
 char *Champ(ContactJournal *c, size_t decalage) { return (char *)c + decalage; }
 const char *Champ(const ContactJournal *c, size_t decalage) { return (const char *)c + decalage; }
 
-char Majuscule(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
-
 void Casse(char *t, char casse) {
-  for (; *t; t++) {
-    if (casse == 'U' && *t >= 'a' && *t <= 'z') *t = (char)(*t - 'a' + 'A');
-    if (casse == 'L' && *t >= 'A' && *t <= 'Z') *t = (char)(*t - 'A' + 'a');
-  }
+  if (casse == 'U') MajusculesAscii(t);
+  for (; casse == 'L' && *t; t++)
+    if (*t >= 'A' && *t <= 'Z') *t = (char)(*t - 'A' + 'a');
 }
 
 int EgalSansCasse(const char *a, const char *b) {
-  while (*a && *b && Majuscule(*a) == Majuscule(*b)) a++, b++;
+  while (*a && *b && MajusculeAscii(*a) == MajusculeAscii(*b)) a++, b++;
   return *a == 0 && *b == 0;
 }
 
@@ -115,13 +112,12 @@ const char *ChercherSansCasse(const char *texte, const char *fin, const char *mo
   size_t n = strlen(motif);
   for (const char *p = texte; p + n <= fin; p++) {
     size_t i = 0;
-    while (i < n && Majuscule(p[i]) == motif[i]) i++;
+    while (i < n && MajusculeAscii(p[i]) == motif[i]) i++;
     if (i == n) return p;
   }
   return nullptr;
 }
 
-// Ends a record: derives the band, normalises mode, time and frequency, then keeps or refuses it.
 // The frequency as it will be stored, and its band: both from the stored text, so that reading the
 // written file again derives the same band. Empties a frequency that does not read or is out of range.
 int NormaliserFrequence(ContactJournal *c) {

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "commun.h"
 #include "essais.h"
 #include "formulaire.h"
 #include "journal_fenetre.h"
@@ -111,9 +112,8 @@ class FenetreEssai : public ::testing::Test {
   void Demarrer() {
     w_ = (FenetreJournal *)calloc(1, sizeof(FenetreJournal));
     ASSERT_EQ(DemarrerJournal(w_), 1);
-    h_ = CreerFenetreJournal(GetModuleHandleA(nullptr), w_);
+    h_ = OuvrirFenetreJournal(GetModuleHandleA(nullptr), w_, SW_SHOW);
     ASSERT_NE(h_, nullptr);
-    ShowWindow(h_, SW_SHOW);
     SetForegroundWindow(h_);
     Pomper(100);
   }
@@ -132,10 +132,13 @@ class FenetreEssai : public ::testing::Test {
   void AfficherEtatJournalEssai(const char *texte) { snprintf(w_->etat, sizeof w_->etat, "%s", texte); }
   HWND Champ(int id) const { return GetDlgItem(h_, id); }
   void Taper(int id, const char *texte) { SendMessageA(Champ(id), WM_SETTEXT, 0, (LPARAM)texte); }
+  // Enter pressed in a field (or on another control), through the program's message loop.
   void Entree(int id) {
-    SendMessageA(Champ(id), WM_KEYDOWN, VK_RETURN, 0x001C0001);
-    SendMessageA(Champ(id), WM_CHAR, '\r', 0x001C0001);
-    SendMessageA(Champ(id), WM_KEYUP, VK_RETURN, 0xC01C0001);
+    PostMessageA(Champ(id), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageA(Champ(id), WM_KEYUP, VK_RETURN, 0xC01C0001);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+      TraiterMessage(h_, JournalCommandeEntree, &m);
   }
   void Cliquer(int id) { SendMessageA(GetDlgItem(h_, id), BM_CLICK, 0, 0); }
   void ChoisirListe(int id, int indice) {

@@ -58,8 +58,8 @@ int ValiderFormulaire(const ChampsFormulaire *f, ContactJournal *c, char *messag
   Lire(t, f->indicatif, 63);
   if (t[0] == 0) return Faute(message, champ, IdIndicatif, "Entrez d'abord l'indicatif du correspondant.");
   int lettre = 0, chiffre = 0;
+  MajusculesAscii(t);
   for (char *p = t; *p; p++) {
-    if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
     if (*p >= 'A' && *p <= 'Z')
       lettre = 1;
     else if (*p >= '0' && *p <= '9')

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "commun.h"
+
 const BandeJournal BandesJournal[JournalBandes] = {
   {"160m", 1810, 2000},     {"80m", 3500, 3800},     {"60m", 5351, 5367},
   {"40m", 7000, 7200},      {"30m", 10100, 10150},   {"20m", 14000, 14350},
@@ -28,14 +30,12 @@ const int CurseurHaut = 260, CurseurCourse = 188, CurseurMin = 14, CurseurSurfac
 // Rounding of a typed frequency must not move a band edge.
 const double MargeKhz = 1e-6;
 
-char Majuscule(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
-
 int ContientSansCasse(const char *texte, const char *motif) {
   size_t n = strlen(motif);
   if (n == 0) return 1;
   for (const char *p = texte; *p; p++) {
     size_t i = 0;
-    while (i < n && p[i] && Majuscule(p[i]) == Majuscule(motif[i])) i++;
+    while (i < n && p[i] && MajusculeAscii(p[i]) == MajusculeAscii(motif[i])) i++;
     if (i == n) return 1;
   }
   return 0;

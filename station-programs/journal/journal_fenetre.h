@@ -37,8 +37,11 @@ struct FenetreJournal {
    directory: 0 when memory for the log is short. */
 int DemarrerJournal(FenetreJournal *w);
 void ArreterJournal(FenetreJournal *w);
-/* Registers the class "Journal" and creates the window, titled and placed, with the menu bar. */
-HWND CreerFenetreJournal(HINSTANCE instance, FenetreJournal *w);
+/* Registers the class "Journal" and opens the window, titled and placed, with the menu bar. Enter
+   in a field reaches it as command 1 from that field when the message loop routes it so
+   (BoucleMessages with JournalCommandeEntree). */
+enum { JournalCommandeEntree = 1 };
+HWND OuvrirFenetreJournal(HINSTANCE instance, FenetreJournal *w, int affichage);
 
 /* Painting of the lower part of the window (dessin_journal_win.cpp). */
 void DessinerJournal(HDC dc, const FenetreJournal *w);

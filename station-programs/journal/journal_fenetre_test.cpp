@@ -26,7 +26,9 @@ const int TenuParUnAutre = [] {
   char chemin[MAX_PATH];
   if (!GetEnvironmentVariableA("QUILOR_TENIR", chemin, sizeof chemin)) return 0;
   HANDLE f = CreateFileA(chemin, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  HANDLE pret = OpenEventA(EVENT_MODIFY_STATE, FALSE, "journal-essai-tenu");
+  char evenement[64];
+  if (!GetEnvironmentVariableA("QUILOR_TENIR_PRET", evenement, sizeof evenement)) return 0;
+  HANDLE pret = OpenEventA(EVENT_MODIFY_STATE, FALSE, evenement);
   if (pret && f != INVALID_HANDLE_VALUE) SetEvent(pret);
   Sleep(INFINITE);
   return 1;
@@ -39,8 +41,11 @@ class FichierTenu {
     char chemin[MAX_PATH], programme[MAX_PATH];
     GetFullPathNameA(nom, sizeof chemin, chemin, nullptr);
     GetModuleFileNameA(nullptr, programme, sizeof programme);
-    HANDLE pret = CreateEventA(nullptr, TRUE, FALSE, "journal-essai-tenu");
+    char evenement[64];
+    snprintf(evenement, sizeof evenement, "journal-essai-tenu-%lu", GetCurrentProcessId());
+    HANDLE pret = CreateEventA(nullptr, TRUE, FALSE, evenement);
     SetEnvironmentVariableA("QUILOR_TENIR", chemin);
+    SetEnvironmentVariableA("QUILOR_TENIR_PRET", evenement);
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     char ligne[MAX_PATH + 2];
@@ -48,6 +53,7 @@ class FichierTenu {
     if (CreateProcessA(programme, ligne, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
       tenu_ = WaitForSingleObject(pret, 20000) == WAIT_OBJECT_0;
     SetEnvironmentVariableA("QUILOR_TENIR", nullptr);
+    SetEnvironmentVariableA("QUILOR_TENIR_PRET", nullptr);
     CloseHandle(pret);
   }
   ~FichierTenu() {
@@ -214,6 +220,8 @@ TEST_F(Fenetre, EnterInTheSearchFieldAddsNothingAndInTheImportFieldImports) {
   Taper(IdIndicatif, "F4XYZ");
   Pomper(400);  // let the timer tell the new call first: a box's own loop would run it later
   Entree(IdRecherche);
+  Entree(30);       // on the "Modifier" button
+  Entree(IdBande);  // on a list
   EXPECT_EQ(w_->journal.nombre, 0);
   EXPECT_EQ(Journal(), "");
   {

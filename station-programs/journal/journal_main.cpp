@@ -9,11 +9,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   // The window's record holds the whole log view: on the heap, not on the stack.
   FenetreJournal *w = (FenetreJournal *)calloc(1, sizeof(FenetreJournal));
   if (!w || !DemarrerJournal(w)) return 1;
-  HWND fenetre = CreerFenetreJournal(instance, w);
+  HWND fenetre = OuvrirFenetreJournal(instance, w, affichage);
   if (!fenetre) return 1;
-  ShowWindow(fenetre, affichage);
-  UpdateWindow(fenetre);
-  int code = BoucleMessages(fenetre, 0);
+  int code = BoucleMessages(fenetre, JournalCommandeEntree);
   ArreterJournal(w);
   free(w);
   return code;

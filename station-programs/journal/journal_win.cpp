@@ -30,8 +30,6 @@ const UINT MessageVerrou = WM_APP + 1;   // tells, once the window shows, why th
 const char *const FichierJournal = "journal.adi";
 const char *const FichierTemporaire = "journal.adi.tmp";
 
-WNDPROC saisieOrigine = nullptr;
-
 HWND Champ(const FenetreJournal *w, int id) { return GetDlgItem(w->fenetre, id); }
 
 // A field's text: at most 199 characters, cleaned, then garde characters kept.
@@ -345,8 +343,8 @@ void ImporterAdif(FenetreJournal *w) {
   w->journal.premiereLigne = 0;
   // When the contact limit stopped the import, the rest are not "incomplete or present already".
   if (pleins > 0)
-    snprintf(texte, sizeof texte, Traduire("Journal plein (4000 contacts) : import de %s arrêté, %d contact(s) ajouté(s)."),
-             nom, ajoutes);
+    snprintf(texte, sizeof texte,
+             Traduire("Journal plein (4000 contacts) : import de %s arrêté, %d contact(s) ajouté(s)."), nom, ajoutes);
   else
     snprintf(texte, sizeof texte, Traduire("Import de %s : %d contact(s) ajouté(s), %d ignoré(s)."), nom, ajoutes,
              ignores);
@@ -405,71 +403,74 @@ void ChoisirContact(FenetreJournal *w, int indice) {
   Repeindre(w);
 }
 
-// Enter in a single-line field reaches the window as command 1 from that field.
-LRESULT CALLBACK SaisieProc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
-  if (message == WM_KEYDOWN && wp == VK_RETURN) {
-    SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(CmdAjouter, BN_CLICKED), (LPARAM)h);
-    return 0;
+// The form's controls in layout order (CreerEtiquette, CreerSaisie and CreerBouton give their
+// heights; the lists drop down 240 pixels).
+enum GenreControle { Groupe, Etiquette, DateHeure, Saisie, Liste, Bouton };
+struct ControleJournal {
+  GenreControle genre;
+  const char *texte;
+  int x, y, largeur, id;
+};
+const ControleJournal Controles[] = {
+  {Groupe, "Contact", 10, 4, 920, 0},
+  {Etiquette, "Indicatif", 24, 28, 120, 0},           {Saisie, "", 24, 48, 124, IdIndicatif},
+  {Etiquette, "Fréquence (MHz)", 160, 28, 120, 0},     {Saisie, "", 160, 48, 112, IdFrequence},
+  {Etiquette, "Bande", 284, 28, 80, 0},                {Liste, "", 284, 47, 92, IdBande},
+  {Etiquette, "Mode", 388, 28, 80, 0},                 {Liste, "", 388, 47, 92, IdMode},
+  {Etiquette, "RST envoyé", 492, 28, 90, 0},           {Saisie, "-10", 492, 48, 80, IdRstEnvoye},
+  {Etiquette, "RST reçu", 584, 28, 80, 0},             {Saisie, "-10", 584, 48, 80, IdRstRecu},
+  {Etiquette, "Date et heure", 680, 28, 120, 0},       {DateHeure, "", 680, 52, 240, 0},
+  {Etiquette, "Nom", 24, 82, 120, 0},                  {Saisie, "", 24, 102, 150, IdNom},
+  {Etiquette, "QTH", 186, 82, 120, 0},                 {Saisie, "", 186, 102, 170, IdQth},
+  {Etiquette, "Locator", 368, 82, 80, 0},              {Saisie, "", 368, 102, 92, IdLocator},
+  {Etiquette, "Commentaire", 472, 82, 120, 0},         {Saisie, "", 472, 102, 444, IdCommentaire},
+  {Bouton, "Ajouter", 10, 148, 100, CmdAjouter},       {Bouton, "Modifier", 118, 148, 100, CmdModifier},
+  {Bouton, "Supprimer", 226, 148, 100, CmdSupprimer},  {Bouton, "Nouveau", 334, 148, 100, CmdNouveau},
+  {Bouton, "Lire le poste", 442, 148, 120, CmdLirePoste},
+  {Etiquette, "Recherche (indicatif)", 10, 190, 150, 0}, {Saisie, "", 164, 186, 140, IdRecherche},
+  {Etiquette, "Fichier ADIF à importer", 10, 562, 160, 0}, {Saisie, "exemple.adi", 174, 558, 200, IdImport},
+  {Bouton, "Importer", 384, 557, 100, CmdImporter},    {Bouton, "Exporter en Cabrillo", 494, 557, 170, CmdExporter},
+};
+const int HauteurGroupe = 134, HauteurListe = 240;
+
+void CreerControle(FenetreJournal *w, const ControleJournal &c) {
+  HWND h = w->fenetre;
+  HMENU id = (HMENU)(INT_PTR)c.id;
+  switch (c.genre) {
+    case Groupe:
+      CreateWindowExA(0, "BUTTON", Traduire(c.texte), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, c.x, c.y, c.largeur,
+                      HauteurGroupe, h, nullptr, nullptr, nullptr);
+      break;
+    case Etiquette: CreerEtiquette(h, c.texte, c.x, c.y, c.largeur); break;
+    case DateHeure: w->ligneDate = CreerEtiquette(h, c.texte, c.x, c.y, c.largeur); break;
+    case Saisie: CreerSaisie(h, c.texte, c.x, c.y, c.largeur, c.id); break;
+    case Liste:
+      CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, c.x, c.y,
+                      c.largeur, HauteurListe, h, id, nullptr, nullptr);
+      break;
+    case Bouton: CreerBouton(h, c.texte, c.x, c.y, c.largeur, c.id); break;
   }
-  if (message == WM_CHAR && (wp == '\r' || wp == '\n')) return 0;
-  return CallWindowProcA(saisieOrigine, h, message, wp, lp);
-}
-
-void Sousclasser(HWND saisie) {
-  WNDPROC avant = (WNDPROC)SetWindowLongPtrA(saisie, GWLP_WNDPROC, (LONG_PTR)SaisieProc);
-  if (!saisieOrigine) saisieOrigine = avant;
-}
-
-HWND Liste(HWND parent, int x, int y, int largeur, int id) {
-  return CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, x, y,
-                         largeur, 240, parent, (HMENU)(INT_PTR)id, nullptr, nullptr);
 }
 
 void SurCreation(FenetreJournal *w) {
-  HWND h = w->fenetre;
-  CreateWindowExA(0, "BUTTON", Traduire("Contact"), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 4, 920, 134, h, nullptr,
-                  nullptr, nullptr);
-  CreerEtiquette(h, "Indicatif", 24, 28, 120);
-  Sousclasser(CreerSaisie(h, "", 24, 48, 124, IdIndicatif));
-  CreerEtiquette(h, "Fréquence (MHz)", 160, 28, 120);
-  Sousclasser(CreerSaisie(h, "", 160, 48, 112, IdFrequence));
-  CreerEtiquette(h, "Bande", 284, 28, 80);
-  HWND bandes = Liste(h, 284, 47, 92, IdBande);
-  for (const BandeJournal &b : BandesJournal) AjouterChoix(bandes, b.nom);
-  SendMessageA(bandes, CB_SETCURSEL, BandeDefaut, 0);
-  CreerEtiquette(h, "Mode", 388, 28, 80);
-  HWND modes = Liste(h, 388, 47, 92, IdMode);
-  for (const ModeJournal &m : ModesJournal) AjouterChoix(modes, m.nom);
-  SendMessageA(modes, CB_SETCURSEL, ModeDefaut, 0);
-  CreerEtiquette(h, "RST envoyé", 492, 28, 90);
-  Sousclasser(CreerSaisie(h, "-10", 492, 48, 80, IdRstEnvoye));
-  CreerEtiquette(h, "RST reçu", 584, 28, 80);
-  Sousclasser(CreerSaisie(h, "-10", 584, 48, 80, IdRstRecu));
-  CreerEtiquette(h, "Date et heure", 680, 28, 120);
-  w->ligneDate = CreerEtiquette(h, "", 680, 52, 240);
-  CreerEtiquette(h, "Nom", 24, 82, 120);
-  Sousclasser(CreerSaisie(h, "", 24, 102, 150, IdNom));
-  CreerEtiquette(h, "QTH", 186, 82, 120);
-  Sousclasser(CreerSaisie(h, "", 186, 102, 170, IdQth));
-  CreerEtiquette(h, "Locator", 368, 82, 80);
-  Sousclasser(CreerSaisie(h, "", 368, 102, 92, IdLocator));
-  CreerEtiquette(h, "Commentaire", 472, 82, 120);
-  Sousclasser(CreerSaisie(h, "", 472, 102, 444, IdCommentaire));
-  CreerBouton(h, "Ajouter", 10, 148, 100, CmdAjouter);
-  CreerBouton(h, "Modifier", 118, 148, 100, CmdModifier);
-  CreerBouton(h, "Supprimer", 226, 148, 100, CmdSupprimer);
-  CreerBouton(h, "Nouveau", 334, 148, 100, CmdNouveau);
-  CreerBouton(h, "Lire le poste", 442, 148, 120, CmdLirePoste);
-  CreerEtiquette(h, "Recherche (indicatif)", 10, 190, 150);
-  Sousclasser(CreerSaisie(h, "", 164, 186, 140, IdRecherche));
-  CreerEtiquette(h, "Fichier ADIF à importer", 10, 562, 160);
-  Sousclasser(CreerSaisie(h, "exemple.adi", 174, 558, 200, IdImport));
-  CreerBouton(h, "Importer", 384, 557, 100, CmdImporter);
-  CreerBouton(h, "Exporter en Cabrillo", 494, 557, 170, CmdExporter);
+  for (const ControleJournal &c : Controles) CreerControle(w, c);
+  for (const BandeJournal &b : BandesJournal) AjouterChoix(Champ(w, IdBande), b.nom);
+  Choisir(w, IdBande, BandeDefaut);
+  for (const ModeJournal &m : ModesJournal) AjouterChoix(Champ(w, IdMode), m.nom);
+  Choisir(w, IdMode, ModeDefaut);
   LigneDateHeure(w);
-  SetTimer(h, MinuterieSaisie, DelaiMinuterie, nullptr);
+  SetTimer(w->fenetre, MinuterieSaisie, DelaiMinuterie, nullptr);
   SetFocus(Champ(w, IdIndicatif));
-  if (w->verrou != JournalLibre) PostMessageA(h, MessageVerrou, 0, 0);
+  if (w->verrou != JournalLibre) PostMessageA(w->fenetre, MessageVerrou, 0, 0);
+}
+
+// Enter reaches the window as command 1 from the focused control (the message loop does it); only
+// Enter in an edit field, or the button itself, adds.
+int SourceAjout(HWND source) {
+  if (!source) return 1;
+  char classe[16];
+  if (GetClassNameA(source, classe, sizeof classe) && lstrcmpiA(classe, "Edit") == 0) return 1;
+  return GetDlgCtrlID(source) == CmdAjouter;
 }
 
 void SurCommande(FenetreJournal *w, int id, int notification, HWND source) {
@@ -487,7 +488,7 @@ void SurCommande(FenetreJournal *w, int id, int notification, HWND source) {
   if (notification != BN_CLICKED) return;
   switch (id) {
     case CmdAjouter:
-      if (source && source == Champ(w, IdRecherche)) return;
+      if (!SourceAjout(source) || source == Champ(w, IdRecherche)) return;
       if (source && source == Champ(w, IdImport))
         ImporterAdif(w);
       else
@@ -521,8 +522,7 @@ void SurMinuterie(FenetreJournal *w) {
   }
 
   LireChamp(w, IdIndicatif, texte, DernierTexteMax - 1);
-  for (char *p = texte; *p; p++)
-    if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+  MajusculesAscii(texte);
   if (strcmp(texte, w->dernierIndicatif) != 0) {
     snprintf(w->dernierIndicatif, sizeof w->dernierIndicatif, "%s", texte);
     char etat[EtatJournalMax];
@@ -615,12 +615,9 @@ int DemarrerJournal(FenetreJournal *w) {
   memset(w, 0, sizeof *w);
   if (!OuvrirJournal(&w->journal)) return 0;
   GetPrivateProfileStringA("Radio", "Indicatif", "", w->indicatif, sizeof w->indicatif, "quilor.ini");
-  GetPrivateProfileStringA("Radio", "Locator", "", w->locator, sizeof w->locator, "quilor.ini");
   NettoyerAscii(w->indicatif);
-  for (char *p = w->indicatif; *p; p++)
-    if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
-  NettoyerAscii(w->locator);
-  if (!LocatorValide(w->locator)) w->locator[0] = 0;
+  MajusculesAscii(w->indicatif);
+  if (!LireLocatorStation(w->locator, sizeof w->locator)) w->locator[0] = 0;
   int ignores = 0, pleins = 0;
   int lus = LireAdif(&w->journal, FichierJournal, 0, &ignores, &pleins);
   if (lus < 0 && FichierPresent(FichierJournal))
@@ -635,8 +632,7 @@ int DemarrerJournal(FenetreJournal *w) {
 
 void ArreterJournal(FenetreJournal *w) { FermerJournal(&w->journal); }
 
-HWND CreerFenetreJournal(HINSTANCE instance, FenetreJournal *w) {
+HWND OuvrirFenetreJournal(HINSTANCE instance, FenetreJournal *w, int affichage) {
   EnregistrerClasse(instance, Classe, JournalProc, COLOR_BTNFACE, nullptr);
-  return CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, 168, 8, 942, 657, nullptr, Menus(),
-                         instance, w);
+  return OuvrirFenetre(instance, Classe, Titre, 168, 8, 942, 657, Menus(), w, affichage);
 }

@@ -193,11 +193,9 @@ void SurCreation(FenetreLocator *f) {
   CreerEtiquette(f->fenetre, "Longitude : est positif (ou 74 O).", 744, 364, 246);
 
   char locator[16];
-  GetPrivateProfileStringA("Radio", "Locator", "", locator, sizeof locator, "quilor.ini");
-  NettoyerAscii(locator);
   StationLocator &a = f->stations[StationA];
   double lat, lon;
-  if (LocatorValide(locator) && locator_vers_position(locator, &lat, &lon)) {
+  if (LireLocatorStation(locator, sizeof locator) && locator_vers_position(locator, &lat, &lon)) {
     a.definie = 1;
     a.source = SourceLocator;
     a.latitude = lat;

@@ -26,8 +26,7 @@ int LireCoordonnee(const char *texte, int latitude, double *valeur) {
   while (n > 0 && t[n - 1] == ' ') t[--n] = 0;
   int signe = 1;
   if (n > 0) {
-    char h = t[n - 1];
-    if (h >= 'a' && h <= 'z') h = static_cast<char>(h - 'a' + 'A');
+    char h = MajusculeAscii(t[n - 1]);
     if (h == 'N' || h == 'S' || h == 'E' || h == 'O' || h == 'W') {
       bool nordSud = h == 'N' || h == 'S';
       if (latitude != nordSud) return 0;

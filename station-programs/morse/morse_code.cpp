@@ -21,7 +21,7 @@ const SigneMorse CodeMorse[NombreSignes] = {
 const char OrdreKoch[LeconMax + 2] = "KMRSUAPTLOWI.NJEF0Y,VG5/Q9ZH38B?427C1D6X";
 
 const char *CodeDe(char caractere) {
-  if (caractere >= 'a' && caractere <= 'z') caractere = (char)(caractere - 'a' + 'A');
+  caractere = MajusculeAscii(caractere);
   for (const SigneMorse &s : CodeMorse)
     if (s.caractere == caractere) return s.code;
   return nullptr;

@@ -11,9 +11,7 @@ static void MajusculesSansEspaces(const char *texte, char *sortie, int taille) {
   int n = 0;
   for (const char *p = texte; *p && n + 1 < taille; p++) {
     if (*p == ' ') continue;
-    char ch = *p;
-    if (ch >= 'a' && ch <= 'z') ch = (char)(ch - 'a' + 'A');
-    sortie[n++] = ch;
+    sortie[n++] = MajusculeAscii(*p);
   }
   sortie[n] = 0;
 }
@@ -43,8 +41,7 @@ int NoterCopie(const char *envoye, const char *saisie, int lecon, TotauxCopie *t
   char copie[SaisieMax + 1];
   snprintf(copie, sizeof copie, "%s", saisie);
   NettoyerAscii(copie);
-  for (char *p = copie; *p; p++)
-    if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+  MajusculesAscii(copie);
 
   char a[LigneResultat], b[SaisieMax + 1];
   MajusculesSansEspaces(envoye, a, sizeof a);

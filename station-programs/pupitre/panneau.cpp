@@ -10,8 +10,6 @@ namespace {
 
 const int Capacite = 32;
 
-char Majuscule(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 const ModePupitreEntree ModePupitre[NombreModesPupitre] = {{"LSB", '1'}, {"USB", '2'}, {"CW", '3'},
@@ -30,7 +28,7 @@ int IndexPort(const char *reglage) {
     char nom[8];
     snprintf(nom, sizeof nom, "COM%d", k + 1);
     int i = 0;
-    while (nom[i] && Majuscule(reglage[i]) == nom[i]) i++;
+    while (nom[i] && MajusculeAscii(reglage[i]) == nom[i]) i++;
     if (!nom[i] && !reglage[i]) return k;
   }
   return 0;

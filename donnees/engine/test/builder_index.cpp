@@ -1,8 +1,10 @@
 #include "builder_index.h"
 
 #include <algorithm>
+#include <set>
 #include <cstring>
 
+#include "database.h"
 #include "index_keys.h"
 #include "index_pages.h"
 #include "rows.h"
@@ -120,6 +122,17 @@ Key LongKeyBytes(int32_t value, uint32_t rowId) {
     return k;
 }
 
+Key TextKeyBytes(const std::u16string& text, uint32_t rowId) {
+    Buffer buffer{};
+    uint8_t flag = 0x7F;
+    BufferAppend(&buffer, &flag, 1);
+    Key k;
+    if (TextIndexKey(text.data(), (uint32_t)text.size(), &buffer)) k.assign(buffer.data, buffer.data + buffer.length);
+    BufferFree(&buffer);
+    AppendBig32(k, rowId);
+    return k;
+}
+
 static std::string Hex(const uint8_t* bytes, uint32_t length) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
@@ -134,6 +147,7 @@ static std::string CheckIndex(DatabaseHandle* database, TableDefinition* table, 
     std::string name(index->name, index->name + Utf16Length(index->name));
     std::string where = "index " + std::string(name.begin(), name.end()) + ": ";
     std::vector<Key> expected;
+    std::multiset<uint32_t> withoutKey;  // rows whose key this engine cannot build
     size_t columns = table->columnCount > 0 ? (size_t)table->columnCount : 1;
     std::vector<TypedValue> values(columns);
     TableScan* scan = new TableScan;
@@ -143,6 +157,8 @@ static std::string CheckIndex(DatabaseHandle* database, TableDefinition* table, 
     while ((next = NextRow(database, scan, values.data())) > 0) {
         if (RowIndexKey(table, index, values.data(), ScanRowId(scan), &key))
             expected.emplace_back(key.data, key.data + key.length);
+        else
+            withoutKey.insert(ScanRowId(scan));
         for (TypedValue& v : values) FreeValue(&v);
     }
     delete scan;
@@ -156,12 +172,29 @@ static std::string CheckIndex(DatabaseHandle* database, TableDefinition* table, 
     }
     std::string problem;
     IndexEntryList& leaves = collection.leaves;
-    if ((size_t)leaves.count != expected.size())
-        problem = "holds " + std::to_string(leaves.count) + " entries for " + std::to_string(expected.size()) + " keys";
-    for (int32_t i = 0; problem.empty() && i < leaves.count; ++i)
-        if (Key(leaves.entries[i], leaves.entries[i] + leaves.lengths[i]) != expected[(size_t)i])
-            problem = "entry " + std::to_string(i) + " is " + Hex(leaves.entries[i], leaves.lengths[i]) + " for " +
-                      Hex(expected[(size_t)i].data(), (uint32_t)expected[(size_t)i].size());
+    // Every key in order; an entry another program wrote for a row without a key here
+    // may stand between them, once per such row.
+    size_t nextKey = 0;
+    for (int32_t i = 0; problem.empty() && i < leaves.count; ++i) {
+        Key entry(leaves.entries[i], leaves.entries[i] + leaves.lengths[i]);
+        if (nextKey < expected.size() && entry == expected[nextKey]) {
+            ++nextKey;
+            continue;
+        }
+        uint32_t rowId = entry.size() >= 4 ? (uint32_t)entry[entry.size() - 4] << 24 | (uint32_t)entry[entry.size() - 3] << 16 |
+                                                     (uint32_t)entry[entry.size() - 2] << 8 | entry[entry.size() - 1]
+                                           : 0;
+        auto other = withoutKey.find(rowId);
+        if (other != withoutKey.end()) {
+            withoutKey.erase(other);
+            continue;
+        }
+        problem = "entry " + std::to_string(i) + " is " + Hex(leaves.entries[i], leaves.lengths[i]) +
+                  (nextKey < expected.size() ? " for " + Hex(expected[nextKey].data(), (uint32_t)expected[nextKey].size())
+                                          : std::string(" past the last key"));
+    }
+    if (problem.empty() && nextKey != expected.size())
+        problem = "misses " + std::to_string(expected.size() - nextKey) + " of " + std::to_string(expected.size()) + " keys";
     // Leaves in tree order, linked both ways, none over the page size.
     std::vector<uint32_t> leafPages;
     std::vector<IndexEntryList> lists;
@@ -172,9 +205,12 @@ static std::string CheckIndex(DatabaseHandle* database, TableDefinition* table, 
             break;
         }
         if (list.pageType == IndexLeafPage) {
+            // Stored bytes: the reader holds them to 3616; a page without prefix stores entries whole.
+            int slot = GetPage(database, collection.pages[p]);
+            bool whole = slot >= 0 && PageBytes(database, slot)[0x18] == 0 && PageBytes(database, slot)[0x19] == 0;
             uint64_t total = 0;
             for (int32_t i = 0; i < list.count; ++i) total += list.lengths[i];
-            if (total > IndexEntryBytes) problem = "leaf " + std::to_string(collection.pages[p]) + " over 3616 bytes";
+            if (whole && total > IndexEntryBytes) problem = "leaf " + std::to_string(collection.pages[p]) + " over 3616 bytes";
             if (list.count > 0 || collection.pageCount == 1) {
                 leafPages.push_back(collection.pages[p]);
                 lists.push_back(list);

@@ -24,6 +24,8 @@ void AddIndexTree(JetFileBuilder& builder, BuilderTable& table, size_t k, std::v
 
 // Key of a Long value and of a plain text (letters, digits, spaces), with the row id.
 std::vector<uint8_t> LongKeyBytes(int32_t value, uint32_t rowId);
+// Key of an ascending Text value (through the engine's text key), with the row id.
+std::vector<uint8_t> TextKeyBytes(const std::u16string& text, uint32_t rowId);
 
 // Empty when every index of the table holds exactly the keys of its rows, in order, leaves
 // of at most 3616 bytes linked both ways, each entry reached by a search; else what differs.

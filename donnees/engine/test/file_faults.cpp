@@ -62,6 +62,8 @@ int FaultyFlush(void* file) {
     return PlatformFileLayer.flush(file);
 }
 
+int FaultyTruncate(void* file, uint64_t size) { return PlatformFileLayer.truncate(file, size); }
+
 unsigned long FaultyLastError(void) {
     unsigned long e = injectedError ? injectedError : PlatformFileLayer.lastError();
     return e;
@@ -70,7 +72,7 @@ unsigned long FaultyLastError(void) {
 const FileLayer FaultyLayer = {FaultyOpen,        FaultyCreateNew,          PlatformFileLayer.seek, FaultyRead,
                                FaultyWrite,       PlatformFileLayer.size,   FaultyFlush,            PlatformFileLayer.close,
                                PlatformFileLayer.remove, PlatformFileLayer.list, PlatformFileLayer.fullPath,
-                               FaultyLastError};
+                               FaultyLastError, FaultyTruncate};
 
 // In-memory files.
 struct MemoryFile {
@@ -155,9 +157,15 @@ int MemoryFullPath(const char16_t* path, char16_t* out) {
 
 unsigned long MemoryLastError(void) { return 0; }
 
+int MemoryTruncate(void* file, uint64_t size) {
+    if (size > (64u << 20)) return 0;
+    ((MemoryFile*)file)->bytes->resize((size_t)size);
+    return 1;
+}
+
 const FileLayer MemoryLayer = {MemoryOpen,  MemoryCreateNew, MemorySeek,   MemoryRead,     MemoryWrite, MemorySize,
                                MemoryFlush, MemoryClose,     MemoryRemove, MemoryList,     MemoryFullPath,
-                               MemoryLastError};
+                               MemoryLastError, MemoryTruncate};
 
 }  // namespace
 

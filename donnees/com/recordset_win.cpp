@@ -1,0 +1,1183 @@
+// Recordset: opening, the view over its result, moves and bookmarks, Sort and filter
+// constants, clones, and its Fields and Field objects.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "command.h"
+#include "database.h"
+#include "recordset.h"
+#include "coerce.h"
+#include "table_definition.h"
+#include "table_result.h"
+#include "typed_value.h"
+
+// Members not served yet answer as not done; each served one below replaces its fallback.
+#define QLR_FALLBACK(Self, member, mark, parameters)                                   \
+    template <class... A>                                                              \
+    HRESULT STDMETHODCALLTYPE Member_##member(Self*, A...) {                           \
+        LogNotDone(KindOf<Self>::value, QLR_SLOT_NUMBER(Self, member));                \
+        return E_NOTIMPL;                                                              \
+    }
+QLR_RECORDSET_MEMBERS(QLR_FALLBACK)
+QLR_FIELDS_MEMBERS(QLR_FALLBACK)
+QLR_FIELD_MEMBERS(QLR_FALLBACK)
+
+namespace {
+
+const int32_t RetiredColumn = 2147483647;
+
+Recordset* RecordsetOf(AdoRecordset* self) { return reinterpret_cast<Recordset*>(self); }
+Field* FieldOf(AdoField* self) { return reinterpret_cast<Field*>(self); }
+Recordset* RecordsetOfFields(AdoFields* self) { return reinterpret_cast<FieldsObject*>(self)->recordset; }
+
+Errors* ErrorsOf(Recordset* recordset) {
+    return recordset->activeConnection ? recordset->activeConnection->errors : nullptr;
+}
+HRESULT Raise(Recordset* recordset, ProviderError error) { return RaiseCatalogued(ErrorsOf(recordset), error); }
+
+ResultSet* ResultOf(Recordset* recordset) { return recordset->shared ? recordset->shared->result : nullptr; }
+int HasResult(Recordset* recordset) { return recordset->state == 1 && ResultOf(recordset) != nullptr; }
+
+HRESULT GetInt(LONG* out, int32_t value) {
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+void ResetChunks(Recordset* recordset) {
+    for (int32_t i = 0; i < recordset->fieldCount; i++) recordset->fieldArray[i]->chunkOffset = 0;
+}
+
+void SetPosition(Recordset* recordset, int32_t position) {
+    SetViewPosition(&recordset->view, position);
+    ResetChunks(recordset);
+}
+
+int FilterConstant(Recordset* recordset, int32_t* constant) {
+    const VARIANT* filter = &recordset->filter;
+    switch (V_VT(filter)) {
+    case VT_I2: *constant = V_I2(filter); return 1;
+    case VT_I4: *constant = V_I4(filter); return 1;
+    case VT_EMPTY: case VT_NULL: *constant = 0; return 1;
+    default: return 0;
+    }
+}
+
+int PassNone(void*, const ResultSet*, int32_t) { return 0; }
+
+char16_t UpperLetter(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
+
+// The base table's index named by Index (foreign keys excepted), or none.
+const IndexDefinition* IndexByName(Recordset* recordset) {
+    ResultSet* result = ResultOf(recordset);
+    UINT length = SysStringLen(recordset->index);
+    if (!result || !recordset->tableDirect || !result->baseTable || length == 0) return nullptr;
+    const TableDefinition* table = result->baseTable;
+    for (int32_t i = 0; i < table->logicalIndexCount; i++) {
+        const IndexDefinition& index = table->indexes[i];
+        if (index.foreignKey || !index.name) continue;
+        UINT k = 0;
+        while (k < length && index.name[k] && UpperLetter(index.name[k]) == UpperLetter(char16_t(recordset->index[k]))) k++;
+        if (k == length && index.name[k] == 0) return &index;
+    }
+    return nullptr;
+}
+
+// Builds the view from the Filter constant and the Sort text.
+int Rebuild(Recordset* recordset) {
+    ResultSet* result = ResultOf(recordset);
+    int32_t constant = 0;
+    RowFilter filter = nullptr;
+    if (FilterConstant(recordset, &constant) && constant != 0 && constant != 3) filter = PassNone;
+    SortKey keys[MaxSortKeys];
+    int keyCount = ParseSortText(reinterpret_cast<const char16_t*>(recordset->sort),
+                                 SysStringLen(recordset->sort), result, keys);
+    if (SysStringLen(recordset->sort) == 0) {
+        const IndexDefinition* index = IndexByName(recordset);
+        if (index) keyCount = SeekColumns(result, index, keys);
+    }
+    if (!RebuildView(&recordset->view, result, filter, nullptr, keys, keyCount)) return 0;
+    ResetChunks(recordset);
+    return 1;
+}
+
+void RetireFields(Recordset* recordset) {
+    if (!recordset->fieldArray) return;
+    for (int32_t i = 0; i < recordset->fieldCount; i++) recordset->fieldArray[i]->column = RetiredColumn;
+    RetiredFields* grown = static_cast<RetiredFields*>(
+        realloc(recordset->retired, sizeof(RetiredFields) * (recordset->retiredCount + 1)));
+    if (grown) {
+        recordset->retired = grown;
+        grown[recordset->retiredCount].fields = recordset->fieldArray;
+        grown[recordset->retiredCount].count = recordset->fieldCount;
+        recordset->retiredCount++;
+    } else {
+        // Without room to keep them the Fields stay in the array; it is retired at destruction.
+        return;
+    }
+    recordset->fieldArray = nullptr;
+    recordset->fieldCount = 0;
+}
+
+void ReleaseShared(SharedResult* shared) {
+    if (!shared) return;
+    if (InterlockedDecrement(&shared->count) == 0) {
+        FreeResultSet(shared->result);
+        if (shared->entry) ReleaseOpenDatabase(shared->entry);
+        free(shared);
+    }
+}
+
+void CloseData(Recordset* recordset) {
+    ResultSet* result = ResultOf(recordset);
+    if (result && recordset->editBuffer)
+        FreeRowValues(recordset->editBuffer, size_t(result->columnCount > 0 ? result->columnCount : 1));
+    else
+        free(recordset->editBuffer);
+    recordset->editBuffer = nullptr;
+    ReleaseShared(recordset->shared);
+    recordset->shared = nullptr;
+    FreeView(&recordset->view);
+    free(recordset->changed);
+    recordset->changed = nullptr;
+    RetireFields(recordset);
+    recordset->editMode = 0;
+    recordset->view.position = -1;
+}
+
+}  // namespace
+
+extern const AdoRecordsetSlots RecordsetPlainSlots, RecordsetTracedSlots;
+extern const AdoFieldsSlots FieldsPlainSlots, FieldsTracedSlots;
+extern const AdoFieldSlots FieldPlainSlots, FieldTracedSlots;
+
+namespace {
+
+// Shows the result through the recordset: Fields, edit buffer and view.
+HRESULT AttachResult(Recordset* recordset, SharedResult* shared) {
+    CloseData(recordset);
+    ResultSet* result = shared->result;
+    size_t columns = result->columnCount > 0 ? size_t(result->columnCount) : 1;
+    recordset->shared = shared;
+    recordset->editBuffer = static_cast<TypedValue*>(calloc(columns, sizeof(TypedValue)));
+    recordset->changed = static_cast<uint8_t*>(calloc(columns, 1));
+    recordset->fieldArray = static_cast<Field**>(calloc(columns, sizeof(Field*)));
+    int ok = recordset->editBuffer && recordset->changed && recordset->fieldArray;
+    for (int32_t c = 0; ok && c < result->columnCount; c++) {
+        Field* field = static_cast<Field*>(AllocateObject(sizeof(Field)));
+        if (!field) {
+            ok = 0;
+            break;
+        }
+        InitHeader(&field->header, KindField, &FieldPlainSlots, &FieldTracedSlots, &recordset->header);
+        field->recordset = recordset;
+        field->column = c;
+        recordset->fieldArray[c] = field;
+        recordset->fieldCount = c + 1;
+    }
+    if (ok) ok = Rebuild(recordset);
+    if (!ok) {
+        CloseData(recordset);
+        recordset->state = 0;
+        return E_OUTOFMEMORY;
+    }
+    recordset->state = 1;
+    return S_OK;
+}
+
+SharedResult* NewShared(ResultSet* result, OpenDatabaseEntry* entry) {
+    SharedResult* shared = static_cast<SharedResult*>(calloc(1, sizeof(SharedResult)));
+    if (!shared) return nullptr;
+    shared->result = result;
+    shared->count = 1;
+    if (entry) {
+        // One more reference on the same entry: the path is the entry's own.
+        char ignored[FirstErrorBytes];
+        shared->entry = OpenDatabaseFile(entry->fullPath, entry->database->readOnly, ignored);
+    }
+    return shared;
+}
+
+int IsTableDirect(Recordset* recordset) {
+    return recordset->tableDirect && recordset->cursorLocation == 2 && ResultOf(recordset) &&
+           ResultOf(recordset)->baseTable;
+}
+
+void SettleCursorType(Recordset* recordset) {
+    if (recordset->cursorLocation == 3)
+        recordset->cursorType = 3;
+    else if (recordset->cursorType == 2)
+        recordset->cursorType = 1;
+    else if (recordset->cursorType == 3 && recordset->lockType != 1)
+        recordset->cursorType = 1;
+}
+
+HRESULT OpenSource(Recordset* recordset) {
+    Connection* connection = recordset->activeConnection;
+    int32_t options = (recordset->options & 0x30F) ? recordset->options : 8;
+    Command* command = reinterpret_cast<Command*>(recordset->activeCommand);
+    if (command) {
+        if (command->activeConnection) {
+            connection = command->activeConnection;
+            if (!recordset->activeConnection) {
+                ObjectAddRef(&connection->header);
+                recordset->activeConnection = connection;
+            }
+        }
+        if (!(recordset->options & 0x30F)) options = command->commandType;
+        // The Command's text is what runs.
+        HRESULT hr = StoreText(&recordset->source, command->commandText);
+        if (FAILED(hr)) return hr;
+    }
+    recordset->tableDirect = (options & 0x200) != 0;
+    ResultSet* result = nullptr;
+    HRESULT run = ExecuteStatement(connection, BstrText(recordset->source), options,
+                                   command ? command->parameters : nullptr, &result, nullptr);
+    if (FAILED(run)) return run;
+    // A statement without rows has run; the Recordset stays closed.
+    if (!result) return S_OK;
+    if (recordset->maxRecords > 0 && uint64_t(recordset->maxRecords) < result->rowCount) {
+        for (uint32_t r = uint32_t(recordset->maxRecords); r < result->rowCount; r++)
+            FreeRowValues(result->rows[r].values, size_t(result->columnCount > 0 ? result->columnCount : 1));
+        result->rowCount = uint32_t(recordset->maxRecords);
+    }
+    SettleCursorType(recordset);
+    SharedResult* shared = NewShared(result, connection->openDatabase);
+    if (!shared) {
+        FreeResultSet(result);
+        return E_OUTOFMEMORY;
+    }
+    HRESULT hr = AttachResult(recordset, shared);
+    if (FAILED(hr)) return hr;
+    if (recordset->tableDirect && SysStringLen(recordset->index) > 0 && !IndexByName(recordset)) {
+        CloseData(recordset);
+        recordset->state = 0;
+        return Raise(recordset, ErrorIndexNotFound);
+    }
+    return S_OK;
+}
+
+void SetConnection(Recordset* recordset, Connection* connection) {
+    if (recordset->activeConnection) ObjectRelease(&recordset->activeConnection->header);
+    recordset->activeConnection = connection;
+}
+
+// 0 set, 1 missing, or a failure.
+HRESULT SetActiveConnection(Recordset* recordset, const VARIANT* value) {
+    Connection* own = VariantToOwnConnection(value);
+    if (own) {
+        SetConnection(recordset, own);
+        return 0;
+    }
+    const VARIANT* plain = FollowVariant(value);
+    if (plain && V_VT(plain) == VT_BSTR && SysStringLen(V_BSTR(plain)) > 0) {
+        Connection* made = NewConnection();
+        if (!made) return E_OUTOFMEMORY;
+        HRESULT hr = OpenConnection(made, V_BSTR(plain), nullptr, nullptr, -1);
+        if (FAILED(hr)) {
+            ObjectRelease(&made->header);
+            return hr;
+        }
+        SetConnection(recordset, made);
+        return 0;
+    }
+    if (!plain || VariantIsMissing(plain)) return 1;
+    return Raise(recordset, ErrorWrongArguments);
+}
+
+
+}  // namespace
+
+Recordset* NewRecordsetObject() {
+    Recordset* recordset = static_cast<Recordset*>(AllocateObject(sizeof(Recordset)));
+    if (!recordset) return nullptr;
+    InitHeader(&recordset->header, KindRecordset, &RecordsetPlainSlots, &RecordsetTracedSlots, nullptr);
+    CountObjectMade();
+    InitContainer(&recordset->container, &recordset->header);
+    InitHeader(&recordset->fields.header, KindFields, &FieldsPlainSlots, &FieldsTracedSlots, &recordset->header);
+    recordset->fields.recordset = recordset;
+    recordset->source = NewBstr(u"");
+    recordset->sort = NewBstr(u"");
+    recordset->index = NewBstr(u"");
+    VariantInit(&recordset->filter);
+    V_VT(&recordset->filter) = VT_I4;
+    V_I4(&recordset->filter) = 0;
+    recordset->cursorLocation = 2;
+    recordset->lockType = 1;
+    recordset->cacheSize = 1;
+    recordset->pageSize = 10;
+    recordset->view.position = -1;
+    recordset->properties = NewProperties("Recordset");
+    if (!recordset->source || !recordset->sort || !recordset->index || !recordset->properties) {
+        DestroyRecordset(&recordset->header);
+        return nullptr;
+    }
+    Properties* p = recordset->properties;
+    SetTextProperty(p, "Unique Table", u"");
+    SetTextProperty(p, "Unique Schema", u"");
+    SetTextProperty(p, "Unique Catalog", u"");
+    SetTextProperty(p, "Resync Command", u"");
+    SetIntProperty(p, "Update Resync", 1, 0);
+    SetIntProperty(p, "Update Criteria", 2, 0);
+    SetIntProperty(p, "Bookmarkable", 1, 1);
+    SetIntProperty(p, "Preserve on Commit", 1, 1);
+    SetIntProperty(p, "Preserve on Abort", 1, 1);
+    SetIntProperty(p, "Initial Fetch Size", 50, 0);
+    SetIntProperty(p, "Background Fetch Size", 15, 0);
+    SetIntProperty(p, "Batch Size", 15, 0);
+    SetIntProperty(p, "Auto Recalc", 1, 0);
+    SetIntProperty(p, "Maximum Rows", 0, 0);
+    return recordset;
+}
+
+ObjectHeader* NewRecordset() {
+    Recordset* recordset = NewRecordsetObject();
+    return recordset ? &recordset->header : nullptr;
+}
+
+Recordset* NewRecordsetOver(Connection* connection, ResultSet* result, const char16_t* source) {
+    Recordset* recordset = NewRecordsetObject();
+    SharedResult* shared = recordset ? NewShared(result, connection ? connection->openDatabase : nullptr) : nullptr;
+    if (!shared) {
+        FreeResultSet(result);
+        if (recordset) ObjectRelease(&recordset->header);
+        return nullptr;
+    }
+    if (connection) {
+        ObjectAddRef(&connection->header);
+        recordset->activeConnection = connection;
+    }
+    BSTR text = NewBstr(source);
+    if (text) {
+        SysFreeString(recordset->source);
+        recordset->source = text;
+    }
+    if (FAILED(AttachResult(recordset, shared))) {
+        ObjectRelease(&recordset->header);
+        return nullptr;
+    }
+    return recordset;
+}
+
+void DestroyRecordset(ObjectHeader* object) {
+    Recordset* recordset = reinterpret_cast<Recordset*>(object);
+    CloseData(recordset);
+    for (int32_t i = 0; i < recordset->retiredCount; i++) {
+        for (int32_t f = 0; f < recordset->retired[i].count; f++) {
+            Field* field = recordset->retired[i].fields[f];
+            if (field->properties) ObjectRelease(&field->properties->header);
+            free(field);
+        }
+        free(recordset->retired[i].fields);
+    }
+    free(recordset->retired);
+    // Fields that could not be retired for want of memory.
+    for (int32_t f = 0; f < recordset->fieldCount; f++) {
+        if (recordset->fieldArray[f]->properties) ObjectRelease(&recordset->fieldArray[f]->properties->header);
+        free(recordset->fieldArray[f]);
+    }
+    free(recordset->fieldArray);
+    CutConnectionPoint(&recordset->connectionPoint);
+    if (recordset->activeConnection) ObjectRelease(&recordset->activeConnection->header);
+    if (recordset->activeCommand) ObjectRelease(recordset->activeCommand);
+    SysFreeString(recordset->source);
+    SysFreeString(recordset->sort);
+    SysFreeString(recordset->index);
+    VariantClear(&recordset->filter);
+    if (recordset->properties) ObjectRelease(&recordset->properties->header);
+    free(recordset);
+    CountObjectFreed();
+}
+
+// Recordset members.
+
+HRESULT STDMETHODCALLTYPE Member_get_Properties(AdoRecordset* self, AdoProperties** value) {
+    if (!value) return E_POINTER;
+    Properties* properties = RecordsetOf(self)->properties;
+    ObjectAddRef(&properties->header);
+    *value = reinterpret_cast<AdoProperties*>(properties);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_Open(AdoRecordset* self, VARIANT source, VARIANT activeConnection,
+                                      LONG cursorType, LONG lockType, LONG options) {
+    Recordset* recordset = RecordsetOf(self);
+    if (recordset->state == 1) return Raise(recordset, ErrorObjectOpen);
+    const VARIANT* plain = FollowVariant(&source);
+    if (!plain) return Raise(recordset, ErrorWrongArguments);
+    if (V_VT(plain) == VT_BSTR) {
+        if (recordset->activeCommand) ObjectRelease(recordset->activeCommand);
+        recordset->activeCommand = nullptr;
+        HRESULT hr = StoreText(&recordset->source, V_BSTR(plain));
+        if (FAILED(hr)) return hr;
+    } else if (!VariantIsMissing(plain)) {
+        IUnknown* object = V_VT(plain) == VT_DISPATCH ? V_DISPATCH(plain)
+                           : V_VT(plain) == VT_UNKNOWN ? V_UNKNOWN(plain) : nullptr;
+        Command* command = DispatchToOwnCommand(object);
+        if (!command) return Raise(recordset, ErrorWrongArguments);
+        if (recordset->activeCommand) ObjectRelease(recordset->activeCommand);
+        recordset->activeCommand = &command->header;
+    }
+    HRESULT hr = SetActiveConnection(recordset, &activeConnection);
+    if (FAILED(hr)) return hr;
+    if (cursorType >= 0) recordset->cursorType = cursorType;
+    if (lockType > 0) recordset->lockType = lockType;
+    recordset->options = options < 0 ? 0 : options;
+    return OpenSource(recordset);
+}
+
+HRESULT STDMETHODCALLTYPE Member_Close(AdoRecordset* self) {
+    Recordset* recordset = RecordsetOf(self);
+    if (recordset->state != 1) return Raise(recordset, ErrorObjectClosed);
+    CloseData(recordset);
+    recordset->state = 0;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_Requery(AdoRecordset* self, LONG) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (recordset->editMode) return Raise(recordset, ErrorNotAllowedInContext);
+    CloseData(recordset);
+    recordset->state = 0;
+    return OpenSource(recordset);
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_State(AdoRecordset* self, LONG* value) {
+    return GetInt(value, RecordsetOf(self)->state);
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_RecordCount(AdoRecordset* self, ADO_LONGPTR* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!value) return E_POINTER;
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    *value = recordset->view.count;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Source(AdoRecordset* self, VARIANT* value) {
+    if (!value) return E_POINTER;
+    VariantInit(value);
+    Recordset* recordset = RecordsetOf(self);
+    BSTR shown = recordset->activeCommand ? reinterpret_cast<Command*>(recordset->activeCommand)->commandText
+                                          : recordset->source;
+    BSTR text = NewBstrLength(BstrText(shown), SysStringLen(shown));
+    if (!text) return E_OUTOFMEMORY;
+    V_VT(value) = VT_BSTR;
+    V_BSTR(value) = text;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_putref_Source(AdoRecordset* self, IDispatch* value) {
+    Recordset* recordset = RecordsetOf(self);
+    Command* command = DispatchToOwnCommand(value);
+    if (recordset->state == 1) {
+        if (command) ObjectRelease(&command->header);
+        return Raise(recordset, ErrorObjectOpen);
+    }
+    if (recordset->activeCommand) ObjectRelease(recordset->activeCommand);
+    recordset->activeCommand = command ? &command->header : nullptr;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_Source(AdoRecordset* self, BSTR value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (recordset->state == 1) return Raise(recordset, ErrorObjectOpen);
+    return StoreText(&recordset->source, value);
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_ActiveConnection(AdoRecordset* self, VARIANT value) {
+    Recordset* recordset = RecordsetOf(self);
+    HRESULT hr = SetActiveConnection(recordset, &value);
+    if (FAILED(hr)) return hr;
+    if (hr == 1 && recordset->state != 1) SetConnection(recordset, nullptr);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_putref_ActiveADOConnection(AdoRecordset* self, IDispatch* value) {
+    VARIANT wrapped;
+    VariantInit(&wrapped);
+    V_VT(&wrapped) = VT_DISPATCH;
+    V_DISPATCH(&wrapped) = value;
+    return Member_put_ActiveConnection(self, wrapped);
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_ActiveConnection(AdoRecordset* self, VARIANT* value) {
+    if (!value) return E_POINTER;
+    VariantInit(value);
+    Connection* connection = RecordsetOf(self)->activeConnection;
+    if (!connection) {
+        V_VT(value) = VT_NULL;
+        return S_OK;
+    }
+    ObjectAddRef(&connection->header);
+    V_VT(value) = VT_DISPATCH;
+    V_DISPATCH(value) = reinterpret_cast<IDispatch*>(connection);
+    return S_OK;
+}
+
+#define QLR_INT_PROPERTY(member, field)                                               \
+    HRESULT STDMETHODCALLTYPE Member_get_##member(AdoRecordset* self, LONG* value) {  \
+        return GetInt(value, RecordsetOf(self)->field);                               \
+    }                                                                                 \
+    HRESULT STDMETHODCALLTYPE Member_put_##member(AdoRecordset* self, LONG value) {   \
+        RecordsetOf(self)->field = value;                                             \
+        return S_OK;                                                                  \
+    }
+QLR_INT_PROPERTY(CacheSize, cacheSize)
+QLR_INT_PROPERTY(CursorType, cursorType)
+QLR_INT_PROPERTY(LockType, lockType)
+QLR_INT_PROPERTY(CursorLocation, cursorLocation)
+QLR_INT_PROPERTY(PageSize, pageSize)
+#undef QLR_INT_PROPERTY
+
+HRESULT STDMETHODCALLTYPE Member_get_MaxRecords(AdoRecordset* self, ADO_LONGPTR* value) {
+    if (!value) return E_POINTER;
+    *value = RecordsetOf(self)->maxRecords;
+    return S_OK;
+}
+HRESULT STDMETHODCALLTYPE Member_put_MaxRecords(AdoRecordset* self, ADO_LONGPTR value) {
+    RecordsetOf(self)->maxRecords = value;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_BOF(AdoRecordset* self, VARIANT_BOOL* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!value) return E_POINTER;
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    *value = ViewBof(&recordset->view, recordset->editMode == 2) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_EOF(AdoRecordset* self, VARIANT_BOOL* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!value) return E_POINTER;
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    *value = ViewEof(&recordset->view, recordset->editMode == 2) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_MoveNext(AdoRecordset* self) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (ViewMoveNext(&recordset->view)) return Raise(recordset, ErrorNoCurrentRecord);
+    ResetChunks(recordset);
+    return S_OK;
+}
+HRESULT STDMETHODCALLTYPE Member_MovePrevious(AdoRecordset* self) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (ViewMovePrevious(&recordset->view)) return Raise(recordset, ErrorNoCurrentRecord);
+    ResetChunks(recordset);
+    return S_OK;
+}
+HRESULT STDMETHODCALLTYPE Member_MoveFirst(AdoRecordset* self) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    ViewMoveFirst(&recordset->view);
+    ResetChunks(recordset);
+    return S_OK;
+}
+HRESULT STDMETHODCALLTYPE Member_MoveLast(AdoRecordset* self) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    ViewMoveLast(&recordset->view);
+    ResetChunks(recordset);
+    return S_OK;
+}
+
+namespace {
+
+// -1 when the VARIANT is no bookmark of a row in the view.
+int32_t BookmarkToPosition(Recordset* recordset, const VARIANT* bookmark) {
+    TypedValue value;
+    if (!VariantToValue(bookmark, &value)) return -1;
+    int32_t position = -1;
+    if (value.kind != ValueNull && value.kind != ValueText && value.kind != ValueBinary)
+        position = BookmarkPosition(&recordset->view, ValueToDouble(&value));
+    FreeValue(&value);
+    return position;
+}
+
+// Start of Move: -2 for a bad bookmark.
+int64_t MoveStart(Recordset* recordset, const VARIANT* start) {
+    const VARIANT* plain = FollowVariant(start);
+    if (!plain || VariantIsMissing(plain)) return recordset->view.position;
+    TypedValue value;
+    if (VariantToValue(plain, &value) &&
+        (value.kind == ValueByte || value.kind == ValueInteger || value.kind == ValueLong) &&
+        value.integer >= 0 && value.integer <= 2) {
+        if (value.integer == 0) return recordset->view.position;
+        if (value.integer == 1) return 0;
+        return recordset->view.count - 1;
+    }
+    FreeValue(&value);
+    int32_t position = BookmarkToPosition(recordset, plain);
+    return position < 0 ? -2 : position;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE Member_Move(AdoRecordset* self, ADO_LONGPTR numRecords, VARIANT start) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    int64_t from = MoveStart(recordset, &start);
+    if (from == -2) return Raise(recordset, ErrorWrongArguments);
+    if (ViewMove(&recordset->view, from, int64_t(numRecords))) return Raise(recordset, ErrorNoCurrentRecord);
+    ResetChunks(recordset);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Bookmark(AdoRecordset* self, VARIANT* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!value) return E_POINTER;
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    double bookmark = 0;
+    if (!ViewBookmark(&recordset->view, &bookmark)) return Raise(recordset, ErrorNoCurrentRecord);
+    VariantInit(value);
+    V_VT(value) = VT_R8;
+    V_R8(value) = bookmark;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_Bookmark(AdoRecordset* self, VARIANT value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    int32_t position = BookmarkToPosition(recordset, &value);
+    if (position < 0) return Raise(recordset, ErrorWrongArguments);
+    if (position == recordset->view.position && !recordset->view.currentDeleted) return S_OK;
+    SetPosition(recordset, position);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_CompareBookmarks(AdoRecordset* self, VARIANT first, VARIANT second, LONG* compare) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!compare) return E_POINTER;
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    int32_t a = BookmarkToPosition(recordset, &first), b = BookmarkToPosition(recordset, &second);
+    *compare = a < 0 || b < 0 ? 4 : (a < b ? 0 : (a == b ? 1 : 2));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_AbsolutePosition(AdoRecordset* self, ADO_LONGPTR* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!value) return E_POINTER;
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    *value = ADO_LONGPTR(ViewAbsolutePosition(&recordset->view, recordset->editMode == 2));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_AbsolutePosition(AdoRecordset* self, ADO_LONGPTR value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (int64_t(value) < 1 || int64_t(value) > recordset->view.count) return Raise(recordset, ErrorWrongArguments);
+    SetPosition(recordset, int32_t(value - 1));
+    return S_OK;
+}
+
+namespace {
+int64_t PageSizeOf(Recordset* recordset) { return recordset->pageSize > 0 ? recordset->pageSize : 10; }
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE Member_get_PageCount(AdoRecordset* self, ADO_LONGPTR* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!value) return E_POINTER;
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    int64_t size = PageSizeOf(recordset);
+    *value = ADO_LONGPTR((recordset->view.count + size - 1) / size);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_AbsolutePage(AdoRecordset* self, ADO_LONGPTR* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!value) return E_POINTER;
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    const RecordsetView& view = recordset->view;
+    if (view.count == 0 || view.position >= view.count) *value = -3;
+    else if (view.position < 0) *value = -2;
+    else *value = ADO_LONGPTR(view.position / PageSizeOf(recordset) + 1);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_AbsolutePage(AdoRecordset* self, ADO_LONGPTR value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    // 64 bits: a page number near the limits cannot wrap into range.
+    int64_t first = PageSizeOf(recordset) * (int64_t(value) - 1);
+    if (first < 0 || first >= 2147483647 || first >= recordset->view.count) return Raise(recordset, ErrorWrongArguments);
+    SetPosition(recordset, int32_t(first));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Filter(AdoRecordset* self, VARIANT* value) {
+    if (!value) return E_POINTER;
+    VariantInit(value);
+    return VariantCopy(value, &RecordsetOf(self)->filter);
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_Filter(AdoRecordset* self, VARIANT value) {
+    Recordset* recordset = RecordsetOf(self);
+    const VARIANT* plain = FollowVariant(&value);
+    int32_t constant = 0;
+    VARTYPE type = plain ? V_VT(plain) : VARTYPE(VT_BYREF | VT_VARIANT);
+    if (type == VT_BSTR && SysStringLen(V_BSTR(plain)) > 0) {
+        if (!HasResult(recordset)) {
+            VARIANT copy;
+            VariantInit(&copy);
+            HRESULT hr = VariantCopy(&copy, const_cast<VARIANT*>(plain));
+            if (FAILED(hr)) return hr;
+            VariantClear(&recordset->filter);
+            recordset->filter = copy;
+            return S_OK;
+        }
+        // Criteria are parsed by the engine's expression parser, not linked yet.
+        char shown[200];
+        CopyForLog(shown, 199, BstrText(V_BSTR(plain)), long(SysStringLen(V_BSTR(plain))));
+        DebugLog("Filter refuse : %s", shown);
+        return Raise(recordset, ErrorWrongArguments);
+    }
+    switch (type) {
+    case VT_BSTR: case VT_EMPTY: case VT_NULL: constant = 0; break;
+    case VT_I2: constant = V_I2(plain); break;
+    case VT_I4: constant = V_I4(plain); break;
+    default:
+        DebugLog("Filter : genre %d pas fait", int(type));
+        return Raise(recordset, ErrorFilterNotDone);
+    }
+    VariantClear(&recordset->filter);
+    V_VT(&recordset->filter) = VT_I4;
+    V_I4(&recordset->filter) = constant;
+    if (HasResult(recordset) && !Rebuild(recordset)) return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Sort(AdoRecordset* self, BSTR* value) {
+    Recordset* recordset = RecordsetOf(self);
+    return HandOutText(value, BstrText(recordset->sort));
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_Sort(AdoRecordset* self, BSTR value) {
+    Recordset* recordset = RecordsetOf(self);
+    HRESULT hr = StoreText(&recordset->sort, value);
+    if (FAILED(hr)) return hr;
+    if (HasResult(recordset) && !Rebuild(recordset)) return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Index(AdoRecordset* self, BSTR* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (recordset->state != 1 || IsTableDirect(recordset)) return HandOutText(value, BstrText(recordset->index));
+    return HandOutText(value, u"");
+}
+
+HRESULT STDMETHODCALLTYPE Member_put_Index(AdoRecordset* self, BSTR value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (recordset->state != 1) return StoreText(&recordset->index, value);
+    if (!IsTableDirect(recordset)) return Raise(recordset, ErrorNoIndexInterface);
+    BSTR previous = recordset->index;
+    recordset->index = nullptr;
+    HRESULT hr = StoreText(&recordset->index, value);
+    if (FAILED(hr)) {
+        recordset->index = previous;
+        return hr;
+    }
+    if (SysStringLen(recordset->index) > 0 && !IndexByName(recordset)) {
+        char shown[80];
+        CopyForLog(shown, 79, BstrText(recordset->index), long(SysStringLen(recordset->index)));
+        DebugLog("Recordset.Index : « %s » n'est pas un index de la table", shown);
+        char16_t message[200];
+        FillMessage(message, 200, ErrorNotAnIndex, BstrText(recordset->index), nullptr);
+        SysFreeString(recordset->index);
+        recordset->index = previous;
+        return RaiseError(ErrorsOf(recordset), HRESULT(ProviderErrors[ErrorNotAnIndex].hresult), message);
+    }
+    SysFreeString(previous);
+    return Rebuild(recordset) ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE Member_Seek(AdoRecordset* self, VARIANT keyValues, LONG option) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (!IsTableDirect(recordset)) return Raise(recordset, ErrorNoIndexInterface);
+    ResultSet* result = ResultOf(recordset);
+    const IndexDefinition* index = IndexByName(recordset);
+    SortKey keys[MaxSortKeys];
+    int keyCount = index ? SeekColumns(result, index, keys) : 0;
+    if (!keyCount) return Raise(recordset, ErrorIndexDoesNotExist);
+    if (option != 1 && option != 2 && option != 4 && option != 8 && option != 16 && option != 32)
+        return Raise(recordset, ErrorWrongArguments);
+    const VARIANT* plain = FollowVariant(&keyValues);
+    if (!plain) return Raise(recordset, ErrorWrongArguments);
+    const VARIANT* given = plain;
+    uint64_t count = 1;
+    if (V_VT(plain) & VT_ARRAY) {
+        SAFEARRAY* array = (V_VT(plain) & VT_BYREF) ? (V_ARRAYREF(plain) ? *V_ARRAYREF(plain) : nullptr) : V_ARRAY(plain);
+        if ((V_VT(plain) & VT_TYPEMASK) != VT_VARIANT || !array || SafeArrayGetDim(array) != 1 ||
+            array->rgsabound[0].cElements == 0)
+            return Raise(recordset, ErrorWrongArguments);
+        count = array->rgsabound[0].cElements;
+        given = static_cast<const VARIANT*>(array->pvData);
+    }
+    if (count > uint64_t(keyCount)) return Raise(recordset, ErrorWrongArguments);
+    TypedValue values[MaxSortKeys] = {};
+    for (uint64_t k = 0; k < count; k++) {
+        if (!VariantToValue(&given[k], &values[k]) ||
+            !CoerceForField(&values[k], &result->columns[keys[k].column])) {
+            for (uint64_t f = 0; f <= k; f++) FreeValue(&values[f]);
+            return Raise(recordset, ErrorWrongValueType);
+        }
+    }
+    int32_t position = SeekView(&recordset->view, result, keys, values, int(count), int(option));
+    for (uint64_t k = 0; k < count; k++) FreeValue(&values[k]);
+    SetPosition(recordset, position);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_EditMode(AdoRecordset* self, LONG* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!value) return E_POINTER;
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    *value = recordset->editMode;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Status(AdoRecordset* self, LONG* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!value) return E_POINTER;
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    *value = 0;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Fields(AdoRecordset* self, AdoFields** value) {
+    if (!value) return E_POINTER;
+    Recordset* recordset = RecordsetOf(self);
+    ObjectAddRef(&recordset->header);
+    *value = reinterpret_cast<AdoFields*>(&recordset->fields);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_MarshalOptions(AdoRecordset*, LONG* value) { return GetInt(value, 0); }
+HRESULT STDMETHODCALLTYPE Member_put_MarshalOptions(AdoRecordset*, LONG) { return S_OK; }
+HRESULT STDMETHODCALLTYPE Member_get_StayInSync(AdoRecordset*, VARIANT_BOOL* value) {
+    if (!value) return E_POINTER;
+    *value = VARIANT_TRUE;
+    return S_OK;
+}
+HRESULT STDMETHODCALLTYPE Member_put_StayInSync(AdoRecordset*, VARIANT_BOOL) { return S_OK; }
+HRESULT STDMETHODCALLTYPE Member_get_DataSource(AdoRecordset*, IUnknown** value) {
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    return S_OK;
+}
+HRESULT STDMETHODCALLTYPE Member_get_DataMember(AdoRecordset*, BSTR* value) { return HandOutText(value, u""); }
+HRESULT STDMETHODCALLTYPE Member_NextADORecordset(AdoRecordset*, VARIANT*, AdoRecordset** value) {
+    if (value) *value = nullptr;
+    return S_OK;
+}
+HRESULT STDMETHODCALLTYPE Member_Resync(AdoRecordset*, LONG, LONG) { return S_OK; }
+HRESULT STDMETHODCALLTYPE Member__xResync(AdoRecordset*, LONG) { return S_OK; }
+HRESULT STDMETHODCALLTYPE Member_Cancel(AdoRecordset*) { return S_OK; }
+HRESULT STDMETHODCALLTYPE Member_get_ActiveCommand(AdoRecordset* self, IDispatch** value) {
+    if (!value) return E_POINTER;
+    ObjectHeader* command = RecordsetOf(self)->activeCommand;
+    if (command) ObjectAddRef(command);
+    *value = reinterpret_cast<IDispatch*>(command);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_Supports(AdoRecordset* self, LONG options, VARIANT_BOOL* value) {
+    if (!value) return E_POINTER;
+    Recordset* recordset = RecordsetOf(self);
+    uint32_t supported = 0xE6300;
+    if (recordset->state == 1 && IsTableDirect(recordset)) supported |= 0xC00000;
+    ResultSet* result = ResultOf(recordset);
+    Connection* connection = recordset->activeConnection;
+    if (result && result->baseTable && recordset->lockType != 1 && connection && connection->openDatabase &&
+        !connection->openDatabase->database->readOnly)
+        supported |= 0x1018C00;
+    *value = (uint32_t(options) & ~supported) == 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+namespace {
+
+HRESULT CloneRecordset(Recordset* recordset, LONG lockType, AdoRecordset** value) {
+    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    Recordset* clone = NewRecordsetObject();
+    if (!clone) return E_OUTOFMEMORY;
+    if (recordset->activeConnection) {
+        ObjectAddRef(&recordset->activeConnection->header);
+        clone->activeConnection = recordset->activeConnection;
+    }
+    if (recordset->activeCommand) {
+        ObjectAddRef(recordset->activeCommand);
+        clone->activeCommand = recordset->activeCommand;
+    }
+    HRESULT hr = StoreText(&clone->source, recordset->source);
+    if (SUCCEEDED(hr)) hr = StoreText(&clone->index, recordset->index);
+    clone->cursorLocation = recordset->cursorLocation;
+    clone->cursorType = recordset->cursorType;
+    clone->options = recordset->options;
+    clone->tableDirect = recordset->tableDirect;
+    clone->lockType = lockType > 0 ? lockType : recordset->lockType;
+    if (SUCCEEDED(hr)) {
+        InterlockedIncrement(&recordset->shared->count);
+        hr = AttachResult(clone, recordset->shared);
+    }
+    if (FAILED(hr)) {
+        ObjectRelease(&clone->header);
+        return hr;
+    }
+    *value = reinterpret_cast<AdoRecordset*>(clone);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE Member_Clone(AdoRecordset* self, LONG lockType, AdoRecordset** value) {
+    return CloneRecordset(RecordsetOf(self), lockType, value);
+}
+HRESULT STDMETHODCALLTYPE Member__xClone(AdoRecordset* self, AdoRecordset** value) {
+    return CloneRecordset(RecordsetOf(self), -1, value);
+}
+
+// Fields and Field.
+
+namespace {
+
+char16_t UpperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
+
+int SameName(const char16_t* a, uint32_t aLength, const char16_t* b) {
+    uint32_t i = 0;
+    for (; i < aLength && b[i]; i++)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return 0;
+    return i == aLength && b[i] == 0;
+}
+
+int32_t FieldLookup(Recordset* recordset, const VARIANT* index, const char16_t** nameOut, uint32_t* nameLengthOut) {
+    const char16_t* name = nullptr;
+    uint32_t nameLength = 0;
+    int32_t position = VariantIndexOrName(index, &name, &nameLength);
+    *nameOut = name;
+    *nameLengthOut = nameLength;
+    ResultSet* result = ResultOf(recordset);
+    if (!result) return -1;
+    if (!name) return position >= 0 && position < recordset->fieldCount ? position : -1;
+    for (int32_t c = 0; c < recordset->fieldCount; c++)
+        if (SameName(name, nameLength, result->columns[c].name)) return c;
+    uint32_t dot = 0;
+    while (dot < nameLength && name[dot] != '.') dot++;
+    for (int32_t c = 0; c < recordset->fieldCount; c++) {
+        const char16_t* column = result->columns[c].name;
+        if (dot < nameLength && SameName(name + dot + 1, nameLength - dot - 1, column)) return c;
+        const char16_t* columnDot = column;
+        while (*columnDot && *columnDot != '.') columnDot++;
+        if (*columnDot && SameName(name, nameLength, columnDot + 1)) return c;
+    }
+    return -1;
+}
+
+int FieldLive(Field* field) {
+    Recordset* recordset = field->recordset;
+    ResultSet* result = ResultOf(recordset);
+    return result && field->column < result->columnCount;
+}
+
+const ResultColumn* ColumnOf(Field* field) { return &ResultOf(field->recordset)->columns[field->column]; }
+
+const TypedValue* StoredValue(Recordset* recordset, int32_t column) {
+    const RecordsetView& view = recordset->view;
+    if (view.currentDeleted || view.position < 0 || view.position >= view.count) return nullptr;
+    return &ResultOf(recordset)->rows[view.rows[view.position]].values[column];
+}
+
+const TypedValue* CurrentValue(Field* field) {
+    Recordset* recordset = field->recordset;
+    if (recordset->editMode == 2 || (recordset->editMode == 1 && recordset->changed[field->column]))
+        return &recordset->editBuffer[field->column];
+    return StoredValue(recordset, field->column);
+}
+
+HRESULT FieldClosed(Field*) { return HRESULT(ProviderErrors[ErrorObjectClosed].hresult); }
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE Member_get_Count(AdoFields* self, LONG* value) {
+    Recordset* recordset = RecordsetOfFields(self);
+    return GetInt(value, ResultOf(recordset) ? recordset->fieldCount : 0);
+}
+
+HRESULT STDMETHODCALLTYPE Member_Refresh(AdoFields*) { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE Member_get_Item(AdoFields* self, VARIANT index, AdoField** value) {
+    Recordset* recordset = RecordsetOfFields(self);
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    const char16_t* name;
+    uint32_t nameLength;
+    int32_t column = FieldLookup(recordset, &index, &name, &nameLength);
+    if (column < 0) {
+        if (name) {
+            char shown[80];
+            CopyForLog(shown, 79, name, long(nameLength));
+            DebugLog("champ « %s » absent du jeu de lignes", shown);
+        }
+        return Raise(recordset, ErrorItemNotFound);
+    }
+    Field* field = recordset->fieldArray[column];
+    ObjectAddRef(&field->header);
+    *value = reinterpret_cast<AdoField*>(field);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Collect(AdoRecordset* self, VARIANT index, VARIANT* value) {
+    Recordset* recordset = RecordsetOf(self);
+    if (!value) return E_POINTER;
+    const char16_t* name;
+    uint32_t nameLength;
+    int32_t column = FieldLookup(recordset, &index, &name, &nameLength);
+    if (column < 0) return Raise(recordset, ErrorItemNotFound);
+    const TypedValue* current = CurrentValue(recordset->fieldArray[column]);
+    if (!current) return Raise(recordset, ErrorNoCurrentRecord);
+    return ValueToVariant(current, value);
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Name(AdoField* self, BSTR* value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    return HandOutText(value, ColumnOf(field)->name);
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Type(AdoField* self, LONG* value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    *value = FieldAdoType(ColumnOf(field));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_DefinedSize(AdoField* self, ADO_LONGPTR* value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    *value = ADO_LONGPTR(FieldDefinedSize(ColumnOf(field)));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Precision(AdoField* self, BYTE* value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    *value = FieldPrecision(ColumnOf(field));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_NumericScale(AdoField* self, BYTE* value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    *value = FieldAdoType(ColumnOf(field)) == 131 ? ColumnOf(field)->scale : 255;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Attributes(AdoField* self, LONG* value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    const ResultColumn* column = ColumnOf(field);
+    int autoincrement = column->baseColumnType == 4 && (column->flags & 4);
+    LONG attributes = 0x40 | 0x02;
+    if (column->baseColumn >= 0)
+        attributes |= field->recordset->cursorLocation == 3 || autoincrement ? 0x08 : 0x04;
+    if (column->valueKind != ValueBinary && column->valueKind != ValueText) attributes |= 0x10;
+    if ((column->flags & 2) && column->valueKind != ValueYesNo && !autoincrement) attributes |= 0x20;
+    int32_t type = FieldAdoType(column);
+    if (type == 203 || type == 205) attributes |= 0x80;
+    *value = attributes;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_ActualSize(AdoField* self, ADO_LONGPTR* value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    const TypedValue* current = CurrentValue(field);
+    if (!current) return Raise(field->recordset, ErrorNoCurrentRecord);
+    switch (current->kind) {
+    case ValueNull: *value = 0; break;
+    case ValueText: *value = ADO_LONGPTR(current->text.length) * 2; break;
+    case ValueBinary: *value = ADO_LONGPTR(current->binary.length); break;
+    default: *value = ADO_LONGPTR(FieldDefinedSize(ColumnOf(field))); break;
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Member_get_Value(AdoField* self, VARIANT* value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    const TypedValue* current = CurrentValue(field);
+    if (!current) return Raise(field->recordset, ErrorNoCurrentRecord);
+    return ValueToVariant(current, value);
+}
+
+namespace {
+HRESULT StoredOrNull(Field* field, VARIANT* value) {
+    if (!value) return E_POINTER;
+    if (!FieldLive(field)) return FieldClosed(field);
+    const TypedValue* stored = StoredValue(field->recordset, field->column);
+    if (!stored) {
+        VariantInit(value);
+        V_VT(value) = VT_NULL;
+        return S_OK;
+    }
+    return ValueToVariant(stored, value);
+}
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE Member_get_OriginalValue(AdoField* self, VARIANT* value) {
+    return StoredOrNull(FieldOf(self), value);
+}
+HRESULT STDMETHODCALLTYPE Member_get_UnderlyingValue(AdoField* self, VARIANT* value) {
+    return StoredOrNull(FieldOf(self), value);
+}
+HRESULT STDMETHODCALLTYPE Member_get_DataFormat(AdoField*, IUnknown** value) {
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    return S_OK;
+}
+HRESULT STDMETHODCALLTYPE Member_get_Status(AdoField*, LONG* value) { return GetInt(value, 0); }
+
+HRESULT STDMETHODCALLTYPE Member_get_Properties(AdoField* self, AdoProperties** value) {
+    Field* field = FieldOf(self);
+    if (!value) return E_POINTER;
+    if (!field->properties) {
+        if (!FieldLive(field)) return FieldClosed(field);
+        Properties* properties = NewProperties("Field");
+        if (!properties) return E_OUTOFMEMORY;
+        const ResultColumn* column = ColumnOf(field);
+        SetTextProperty(properties, "BASECOLUMNNAME", column->baseColumnName ? column->baseColumnName : u"");
+        SetTextProperty(properties, "BASETABLENAME", column->baseTableName ? column->baseTableName : u"");
+        SetTextProperty(properties, "BASECATALOGNAME", u"");
+        SetTextProperty(properties, "BASESCHEMANAME", u"");
+        SetIntProperty(properties, "KEYCOLUMN", column->key, 1);
+        SetIntProperty(properties, "ISAUTOINCREMENT", column->baseColumnType == 4 && (column->flags & 4), 1);
+        SetTextProperty(properties, "RELATIONCONDITIONS", u"");
+        SetTextProperty(properties, "CALCULATIONINFO", u"");
+        SetIntProperty(properties, "OPTIMIZE", 0, 1);
+        field->properties = properties;
+    }
+    ObjectAddRef(&field->properties->header);
+    *value = reinterpret_cast<AdoProperties*>(field->properties);
+    return S_OK;
+}
+
+QLR_SLOT_TABLES(Recordset, AdoRecordset, QLR_RECORDSET_MEMBERS)
+QLR_SLOT_TABLES(Fields, AdoFields, QLR_FIELDS_MEMBERS)
+QLR_SLOT_TABLES(Field, AdoField, QLR_FIELD_MEMBERS)

@@ -1,0 +1,271 @@
+// The main window under Wine against the test peer, which wraps this program (see CMakeLists):
+// the real fingerprint question answered Yes, the link's picture compared pixel by pixel with
+// the peer's, the close box ending the link, then the program. Screenshots go to the build's
+// screenshots folder. Without the peer's variables only the form is checked.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "essais.h"
+#include "accueil.h"
+#include "fenetre.h"
+#include "liaison.h"
+#include "reception.h"
+
+namespace {
+
+std::string Variable(const char* nom)
+{
+    char v[1024];
+    DWORD n = GetEnvironmentVariableA(nom, v, sizeof v);
+    return n > 0 && n < sizeof v ? v : "";
+}
+
+// A Linux path as Wine shows it.
+std::string CheminWine(std::string chemin)
+{
+    for (char& c : chemin)
+        if (c == '/') c = '\\';
+    return chemin.empty() || chemin[0] != '\\' ? chemin : "Z:" + chemin;
+}
+
+std::vector<uint32_t> LirePpm(const std::string& chemin, int* w, int* h)
+{
+    std::ifstream f(chemin, std::ios::binary);
+    std::string magie;
+    int maximum;
+    f >> magie >> *w >> *h >> maximum;
+    f.get();
+    std::vector<uint32_t> p((size_t)*w * *h);
+    for (uint32_t& v : p) {
+        unsigned char rgb[3];
+        f.read((char*)rgb, 3);
+        v = ((uint32_t)rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+    }
+    return f ? p : std::vector<uint32_t>();
+}
+
+void EcrireBmp(const std::string& nom, const Toile& toile)
+{
+    std::string chemin = std::string(QUILOR_BIN_DIR) + "/../screenshots";
+    CreateDirectoryA(chemin.c_str(), nullptr);
+    chemin += "/" + nom + ".bmp";
+    FILE* f = fopen(chemin.c_str(), "wb");
+    if (!f) return;
+    BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {};
+    ih.biSize = sizeof ih;
+    ih.biWidth = toile.largeur;
+    ih.biHeight = -toile.hauteur;
+    ih.biPlanes = 1;
+    ih.biBitCount = 32;
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof ih;
+    fh.bfSize = fh.bfOffBits + 4 * toile.largeur * toile.hauteur;
+    fwrite(&fh, sizeof fh, 1, f);
+    fwrite(&ih, sizeof ih, 1, f);
+    for (int y = 0; y < toile.hauteur; y++)
+        for (int x = 0; x < toile.largeur; x++) {
+            uint32_t p = toile.Pixel(x, y);
+            fwrite(&p, 4, 1, f);
+        }
+    fclose(f);
+}
+
+// The window's client area (or the whole screen) as it is on the display.
+void Capturer(HWND fenetre, Toile* toile)
+{
+    HDC dc = GetDC(fenetre);
+    BitBlt(toile->dc, 0, 0, toile->largeur, toile->hauteur, dc, 0, 0, SRCCOPY);
+    ReleaseDC(fenetre, dc);
+}
+
+struct Boite {
+    std::string texte;
+    bool vue = false;
+};
+
+// Answers the first box captioned like the window with the given button, after a screenshot.
+std::thread Repondre(Boite* boite, int bouton)
+{
+    return std::thread([boite, bouton] {
+        for (int essai = 0; essai < 400; essai++) {
+            HWND b = FindWindowW(L"#32770", L"Vevuze r ivivuraz");
+            if (b) {
+                Sleep(300);
+                WCHAR t[2048] = L"";
+                GetWindowTextW(GetDlgItem(b, 0xFFFF), t, 2048);
+                char u[4096];
+                WideCharToMultiByte(CP_UTF8, 0, t, -1, u, sizeof u, nullptr, nullptr);
+                boite->texte = u;
+                boite->vue = true;
+                Toile ecran(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+                Capturer(nullptr, &ecran);
+                EcrireBmp("orvalde-question", ecran);
+                PostMessageW(b, WM_COMMAND, bouton, 0);
+                return;
+            }
+            Sleep(50);
+        }
+    });
+}
+
+HWND Demarrer()
+{
+    std::string profil = Temporaire("orvalde-profil");
+    CreateDirectoryA(profil.c_str(), nullptr);
+    DeleteFileA((profil + "\\orvalde.ini").c_str());
+    // Wine's own value would otherwise win.
+    SetEnvironmentVariableA("USERPROFILE", profil.c_str());
+    HWND f = DemarrerOrvalde(GetModuleHandleW(nullptr));
+    ShowWindow(f, SW_SHOW);
+    UpdateWindow(f);
+    Pomper(300);
+    return f;
+}
+
+std::u16string Texte(HWND f)
+{
+    WCHAR b[1024];
+    int n = GetWindowTextW(f, b, 1024);
+    return std::u16string(reinterpret_cast<const char16_t*>(b), (size_t)n);
+}
+
+}  // namespace
+
+TEST(Fenetre, FormAndCommandLine)
+{
+    HWND f = Demarrer();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Texte(f), u"Vevuze r ivivuraz");
+    int ids[] = {IdAdresse, IdCompte, IdMotDePasse, IdPreter, IdPartager, IdMicro, IdSeRelier, IdReveiller, IdGestion, IdEtat};
+    for (int id : ids) EXPECT_NE(GetDlgItem(f, id), nullptr) << id;
+    int enfants = 0;
+    for (HWND e = GetWindow(f, GW_CHILD); e; e = GetWindow(e, GW_HWNDNEXT)) enfants++;
+    EXPECT_EQ(enfants, 15);
+    RECT r;
+    GetWindowRect(GetDlgItem(f, IdAdresse), &r);
+    MapWindowPoints(nullptr, f, (POINT*)&r, 2);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.top, 58);
+    EXPECT_EQ(GetFocus(), GetDlgItem(f, IdAdresse)) << "no remembered account: the address has the focus";
+    AppliquerLigneCommande(f, "MICRO");
+    EXPECT_EQ(Texte(GetDlgItem(f, IdAdresse)), u"MICRO") << "a lone word is the address";
+    EXPECT_EQ(SendMessageW(GetDlgItem(f, IdMicro), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    AppliquerLigneCommande(f, "\"salle\" ana MICRO");
+    EXPECT_EQ(Texte(GetDlgItem(f, IdAdresse)), u"salle");
+    EXPECT_EQ(Texte(GetDlgItem(f, IdCompte)), u"ana");
+    EXPECT_EQ(SendMessageW(GetDlgItem(f, IdMicro), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(GetFocus(), GetDlgItem(f, IdMotDePasse));
+    SendMessageW(f, WM_COMMAND, IdReveiller, 0);
+    SetWindowTextW(GetDlgItem(f, IdAdresse), L"");
+    SendMessageW(f, WM_COMMAND, IdReveiller, 0);
+    EXPECT_EQ(Texte(GetDlgItem(f, IdEtat)), u"Tapez d'abord l'adresse de l'ordinateur à réveiller.");
+    RECT client;
+    GetClientRect(f, &client);
+    Toile toile(client.right, client.bottom);
+    Capturer(f, &toile);
+    EcrireBmp("orvalde-formulaire", toile);
+    DestroyWindow(f);
+}
+
+TEST(Fenetre, LinkShowsThePeersPictureAndCloseEndsIt)
+{
+    std::string port = Variable("ORVALDE_PORT"), image = Variable("ORVALDE_IMAGE");
+    if (port.empty()) GTEST_SKIP() << "run by the peer (orvalde_fenetre_pair)";
+    HWND f = Demarrer();
+    std::string adresse = "127.0.0.1:" + port;
+    SetWindowTextA(GetDlgItem(f, IdAdresse), adresse.c_str());
+    SetWindowTextA(GetDlgItem(f, IdCompte), "ana");
+    SetWindowTextA(GetDlgItem(f, IdMotDePasse), "secret");
+    Boite boite;
+    std::thread repondeur = Repondre(&boite, IDYES);
+    SendMessageW(f, WM_COMMAND, IdSeRelier, 0);
+    repondeur.join();
+    ASSERT_TRUE(boite.vue);
+    EXPECT_NE(boite.texte.find("Première liaison avec cet ordinateur."), std::string::npos);
+    EXPECT_NE(boite.texte.find(Variable("ORVALDE_EMPREINTE")), std::string::npos);
+    ASSERT_EQ(LaLiaison.relie.load(), 1) << std::string(Texte(GetDlgItem(f, IdEtat)).begin(), Texte(GetDlgItem(f, IdEtat)).end());
+    EXPECT_EQ(Texte(f), u"ana sur " + std::u16string(adresse.begin(), adresse.end()) + u" - Vevuze r ivivuraz");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(f, IdSeRelier))) << "the form hides during a link";
+    // Bits 3 to 5 depend on Wine's devices: agreed is what is local among the 0xFF offered.
+    MoyensLocaux moyens = {LaLiaison.pretCoche, LaLiaison.microCoche, Appels.ManettesPresentes(), Appels.SortiesSon(),
+                           Appels.EntreesSon()};
+    EXPECT_EQ(LaLiaison.options, OptionsLocales(moyens, 0xFF));
+
+    AfficherEtat(u"Fichier reçu");
+    Pomper(200);
+    EXPECT_EQ(Texte(f), u"Fichier reçu — " + Texte(f).substr(Texte(f).find(u"ana sur "))) << "a status text in the title";
+    EXPECT_NE(Texte(f).find(u"ana sur "), std::u16string::npos);
+
+    int w = 0, h = 0;
+    std::vector<uint32_t> attendu;
+    RECT client;
+    bool pareil = false;
+    for (int essai = 0; essai < 150 && !pareil; essai++) {
+        Pomper(200);
+        attendu = LirePpm(CheminWine(image), &w, &h);
+        GetClientRect(f, &client);
+        if (attendu.empty() || client.right != w || client.bottom != h) continue;
+        Toile toile(w, h);
+        Capturer(f, &toile);
+        pareil = true;
+        for (int y = 0; y < h && pareil; y++)
+            for (int x = 0; x < w && pareil; x++) pareil = toile.Pixel(x, y) == attendu[(size_t)y * w + x];
+        if (pareil || essai == 149) EcrireBmp("orvalde-liaison", toile);
+    }
+    if (w == 640) {
+        EXPECT_EQ(client.right, 640) << "the window fits the remote screen exactly";
+        EXPECT_EQ(client.bottom, 480);
+        EXPECT_TRUE(pareil) << "the client area equals the peer's picture";
+    } else {
+        EXPECT_TRUE(IsZoomed(f)) << "a screen larger than the display maximises";
+        Pomper(1500);
+        GetClientRect(f, &client);
+        Toile toile(client.right, client.bottom);
+        Capturer(f, &toile);
+        EcrireBmp("orvalde-grand", toile);
+        EXPECT_EQ(toile.Pixel(client.right / 2, 0), 0u) << "black band above";
+        EXPECT_NE(toile.Pixel(client.right / 2, client.bottom / 2), 0u) << "the scaled picture in the middle";
+    }
+
+    SendMessageW(f, WM_CLOSE, 0, 0);
+    Pomper(300);
+    EXPECT_TRUE(IsWindow(f));
+    EXPECT_EQ(LaLiaison.relie.load(), 0);
+    EXPECT_EQ(Texte(GetDlgItem(f, IdEtat)), u"Liaison fermée.");
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(f, IdSeRelier)));
+    EXPECT_EQ(Texte(f), u"Vevuze r ivivuraz");
+    std::string journal = LireFichier(CheminWine(Variable("ORVALDE_JOURNAL")));
+    EXPECT_NE(journal.find("RECU 5 1"), std::string::npos) << "Adieu reached the peer";
+    GetClientRect(f, &client);
+    Toile apres(client.right, client.bottom);
+    Capturer(f, &apres);
+    EcrireBmp("orvalde-apres", apres);
+    SendMessageW(f, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(f)) << "a second close ends the program";
+}
+
+TEST(Fenetre, PeerEndingTheLinkShowsWhy)
+{
+    std::string port = Variable("ORVALDE_PORT");
+    if (port.empty()) GTEST_SKIP() << "run by the peer (orvalde_fenetre_fin)";
+    HWND f = Demarrer();
+    std::string adresse = "127.0.0.1:" + port;
+    EcrireReglage("Empreintes", adresse.c_str(), Variable("ORVALDE_EMPREINTE").c_str());
+    SetWindowTextA(GetDlgItem(f, IdAdresse), adresse.c_str());
+    SetWindowTextA(GetDlgItem(f, IdCompte), "ana");
+    SetWindowTextA(GetDlgItem(f, IdMotDePasse), "secret");
+    SendMessageW(f, WM_COMMAND, IdSeRelier, 0);
+    ASSERT_EQ(LaLiaison.relie.load(), 1) << "a pre-seeded fingerprint asks nothing";
+    for (int essai = 0; essai < 100 && LaLiaison.relie.load(); essai++) Pomper(100);
+    EXPECT_EQ(LaLiaison.relie.load(), 0);
+    EXPECT_EQ(Texte(GetDlgItem(f, IdEtat)), u"La liaison est finie.");
+    EXPECT_TRUE(IsWindow(f));
+    DestroyWindow(f);
+}

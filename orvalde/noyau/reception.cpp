@@ -1,0 +1,133 @@
+#include "reception.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "texte.h"
+
+namespace {
+
+RectangleEcran rectangleSale = {0, 0, 0, 0};
+
+}  // namespace
+
+const char16_t* TexteFinLiaison(uintptr_t raison)
+{
+    switch (raison) {
+    case FinNormale: return u"La liaison est finie.";
+    case FinSonFaux: return u"L'ordinateur distant a envoyé un son faux : la liaison est coupée.";
+    case FinFichierFaux: return u"L'ordinateur distant a envoyé un message de fichier faux : la liaison est coupée.";
+    case FinImagePresseFausse:
+        return u"L'ordinateur distant a envoyé une image de presse-papiers fausse : la liaison est coupée.";
+    default: return u"L'ordinateur distant a envoyé une image fausse : la liaison est coupée.";
+    }
+}
+
+void AgrandirRectangleSale(const RectangleEcran& r)
+{
+    VerrouPrendre(&VerrouPressePapiers);
+    RectangleEcran& s = rectangleSale;
+    if (s.gauche >= s.droite) {
+        s = r;
+    } else {
+        if (r.gauche < s.gauche) s.gauche = r.gauche;
+        if (r.haut < s.haut) s.haut = r.haut;
+        if (r.droite > s.droite) s.droite = r.droite;
+        if (r.bas > s.bas) s.bas = r.bas;
+    }
+    VerrouRendre(&VerrouPressePapiers);
+}
+
+RectangleEcran PrendreRectangleSale(void)
+{
+    VerrouPrendre(&VerrouPressePapiers);
+    RectangleEcran r = rectangleSale;
+    rectangleSale = {0, 0, 0, 0};
+    VerrouRendre(&VerrouPressePapiers);
+    return r;
+}
+
+int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
+{
+    const uint8_t options = LaLiaison.options;
+    switch (message[0]) {
+    case 3: {
+        RectangleEcran r;
+        if (!tampons || !DecoderEcran(message, n, tampons->image, LaLiaison.largeur, LaLiaison.hauteur, &r))
+            return FinImageFausse;
+        if (options & OptionAccuseEcran) {
+            const uint8_t recu = 7;
+            if (!EnvoyerMessage(&recu, 1)) return FinNormale;
+        }
+        if (r.gauche < r.droite) {
+            AgrandirRectangleSale(r);
+            if (Appels.Poster) Appels.Poster(AppEcranChange, 0, 0);
+        }
+        return ReceptionContinue;
+    }
+    case 4:
+        return FinNormale;
+    case 5:
+        if (!(options & OptionTexte) || n < 2) return ReceptionContinue;
+        VerrouPrendre(&VerrouPressePapiers);
+        {
+            uint8_t* copie = (uint8_t*)malloc(n - 1);
+            if (copie) {
+                memcpy(copie, message + 1, n - 1);
+                free(tampons->textePresse);
+                tampons->textePresse = copie;
+                tampons->longueurTextePresse = n - 1;
+            }
+        }
+        VerrouRendre(&VerrouPressePapiers);
+        if (Appels.Poster) Appels.Poster(AppPressePapiers, 0, 0);
+        return ReceptionContinue;
+    case 7:
+        // Tunnel records reach the USB/IP relay only when valid; none is lent yet.
+        return ReceptionContinue;
+    case 8:
+    case 9:
+        // Sound and file messages are dropped while their option is off.
+        return ReceptionContinue;
+    case 10:
+        return (options & OptionImages) ? ReceptionContinue : FinImagePresseFausse;
+    case 11:
+        return ReceptionContinue;
+    default:
+        return ReceptionContinue;
+    }
+}
+
+int BoucleReception(void)
+{
+    TamponsLiaison* tampons = TamponsPrendre(LaLiaison.tampons);
+    LaLiaison.dernierRecu.store(Tick());
+    int raison = FinNormale;
+    for (;;) {
+        uint8_t* message;
+        size_t n = RecevoirMessage(&message);
+        if (!n) break;
+        LaLiaison.dernierRecu.store(Tick());
+        LaLiaison.accuseEcran = (LaLiaison.options & OptionAccuseEcran) != 0;
+        int r = TraiterMessage(message, n, tampons);
+        free(message);
+        if (r != ReceptionContinue) {
+            raison = r;
+            break;
+        }
+    }
+    if (Appels.Poster) Appels.Poster(AppFinLiaison, (uintptr_t)raison, 0);
+    // The last holder frees the frame buffer: teardown may already have let go.
+    TamponsRendre(tampons);
+    return raison;
+}
+
+void AfficherEtat(const char16_t* texte)
+{
+    if (!texte || !texte[0]) return;
+    size_t n = LongueurTexte(texte) + 1;
+    char16_t* copie = (char16_t*)malloc(n * sizeof(char16_t));
+    if (!copie) return;
+    memcpy(copie, texte, n * sizeof(char16_t));
+    if (!Appels.Poster || !Appels.Poster(AppEtat, 0, (intptr_t)copie)) free(copie);
+}
