@@ -12,20 +12,15 @@
 
 namespace {
 
-// The text of the box captioned titre, answered with bouton.
-std::string Repondre(const char *titre, int bouton) {
-  for (int essai = 0; essai < 100; essai++) {
-    HWND boite = FindWindowA("#32770", titre);
-    if (boite) {
-      char texte[600] = "";
-      GetWindowTextA(GetDlgItem(boite, 0xFFFF), texte, sizeof texte);
-      PostMessageA(boite, WM_COMMAND, (WPARAM)bouton, 0);
-      for (int k = 0; k < 40 && IsWindow(boite); k++) Sleep(50);
-      return texte;
-    }
+// Repondre once the box is shown, so that the button is not pressed while it is being made.
+std::string Boite(const char *titre, int bouton) {
+  for (int k = 0; k < 100; k++) {
+    HWND b = FindWindowA("#32770", titre);
+    if (b && IsWindowVisible(b)) break;
     Sleep(50);
   }
-  return "";
+  Sleep(100);
+  return Repondre(titre, bouton);
 }
 
 void Cliquer(HWND fenetre, int id) {
@@ -54,18 +49,22 @@ TEST(CorbeilleFenetre, RestoreDestroyAndEmptyReachTheLibrary) {
     EXPECT_EQ(SendMessageA(liste, LVM_GETITEMCOUNT, 0, 0), 2);
     // Nothing selected: the information box, and nothing asked of the library.
     Cliquer(c.fenetre, 11);
-    EXPECT_EQ(Repondre("Corbeille", IDOK), "Choisissez d'abord un élément dans la liste.");
-    PostMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(Boite("Corbeille", IDOK), "Choisissez d'abord un élément dans la liste.");
+    Pomper(500);  // the closed box is gone before the next press
+    SendMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
     Pomper(300);
     Cliquer(c.fenetre, 11);
-    EXPECT_EQ(Repondre("Corbeille", IDOK), "C:\\Documents\\a.txt\n\nSon dossier d'origine n'existe plus. (erreur 3)");
-    PostMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(Boite("Corbeille", IDOK), "C:\\Documents\\a.txt\n\nSon dossier d'origine n'existe plus. (erreur 3)");
+    Pomper(500);  // the closed box is gone before the next press
+    SendMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
     Pomper(300);
     Cliquer(c.fenetre, 12);
-    EXPECT_EQ(Repondre("Corbeille", IDYES).rfind("Supprimer définitivement « a.txt » ?", 0), 0u);
+    EXPECT_EQ(Boite("Corbeille", IDYES).rfind("Supprimer définitivement « a.txt » ?", 0), 0u);
+    Pomper(500);  // the closed box is gone before the next press
     Cliquer(c.fenetre, 13);
-    EXPECT_EQ(Repondre("Corbeille", IDYES).rfind("Vider la Corbeille ?\n\nSes 2 éléments seront recouverts", 0), 0u);
-    Pomper(500);
+    std::string vider = Boite("Corbeille", IDYES);
+    EXPECT_EQ(vider.rfind("Vider la Corbeille ?\n\nSes 2 éléments seront recouverts", 0), 0u) << vider;
+    Pomper(500);  // the closed box is gone before the next press
   }
   SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
   SetEnvironmentVariableA("QUILOR_STANDIN_LOG", nullptr);

@@ -12,19 +12,15 @@
 
 namespace {
 
-std::string Repondre(const char *titre, int bouton) {
-  for (int essai = 0; essai < 100; essai++) {
-    HWND boite = FindWindowA("#32770", titre);
-    if (boite) {
-      char texte[600] = "";
-      GetWindowTextA(GetDlgItem(boite, 0xFFFF), texte, sizeof texte);
-      PostMessageA(boite, WM_COMMAND, (WPARAM)bouton, 0);
-      for (int k = 0; k < 40 && IsWindow(boite); k++) Sleep(50);
-      return texte;
-    }
+// Repondre once the box is shown, so that the button is not pressed while it is being made.
+std::string Boite(const char *titre, int bouton) {
+  for (int k = 0; k < 100; k++) {
+    HWND b = FindWindowA("#32770", titre);
+    if (b && IsWindowVisible(b)) break;
     Sleep(50);
   }
-  return "";
+  Sleep(100);
+  return Repondre(titre, bouton);
 }
 
 }  // namespace
@@ -47,16 +43,20 @@ TEST(GestionnaireFenetre, TheSystemCannotBeEndedAndAnotherTaskIsAskedOfTheLibrar
     HWND liste = GetDlgItem(g.fenetre, 11);
     EXPECT_EQ(SendMessageA(liste, LVM_GETITEMCOUNT, 0, 0), 2);  // the line of three fields is skipped
     PostMessageA(g.fenetre, WM_COMMAND, MAKEWPARAM(12, BN_CLICKED), 0);
-    EXPECT_EQ(Repondre("Gestionnaire des tâches", IDOK), "Choisissez d'abord un programme dans la liste.");
-    PostMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(Boite("Gestionnaire des tâches", IDOK), "Choisissez d'abord un programme dans la liste.");
+    Pomper(500);  // the closed box is gone before the next press
+    SendMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
     Pomper(300);
     PostMessageA(g.fenetre, WM_COMMAND, MAKEWPARAM(12, BN_CLICKED), 0);
-    EXPECT_EQ(Repondre("Gestionnaire des tâches", IDOK).rfind("Le système lui-même ne peut pas être arrêté ici.", 0), 0u);
-    PostMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(Boite("Gestionnaire des tâches", IDOK).rfind("Le système lui-même ne peut pas être arrêté ici.", 0), 0u);
+    Pomper(500);  // the closed box is gone before the next press
+    SendMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
     Pomper(300);
     PostMessageA(g.fenetre, WM_COMMAND, MAKEWPARAM(12, BN_CLICKED), 0);
-    EXPECT_EQ(Repondre("Fin de tâche", IDYES), "Arrêter « bureau » ?\n\nCe qu'il n'a pas enregistré sera perdu.");
-    EXPECT_EQ(Repondre("Gestionnaire des tâches", IDOK), "Ce programme est déjà fermé.");
+    EXPECT_EQ(Boite("Fin de tâche", IDYES), "Arrêter « bureau » ?\n\nCe qu'il n'a pas enregistré sera perdu.");
+    Pomper(500);  // the closed box is gone before the next press
+    EXPECT_EQ(Boite("Gestionnaire des tâches", IDOK), "Ce programme est déjà fermé.");
+    Pomper(500);  // the closed box is gone before the next press
   }
   SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
   SetEnvironmentVariableA("QUILOR_STANDIN_LOG", nullptr);
