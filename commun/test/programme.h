@@ -64,10 +64,17 @@ inline std::string SortieConsole(const char *exe, const char *arguments, DWORD *
   CloseHandle(ecriture);
   std::string sortie;
   if (lance) {
+    // Read until the program has ended, not until the pipe closes: a process that Wine starts
+    // meanwhile (the prefix's own services) may inherit the writing end.
     char tampon[4096];
-    DWORD lu;
-    while (ReadFile(lecture, tampon, sizeof tampon, &lu, nullptr) && lu > 0) sortie.append(tampon, lu);
-    WaitForSingleObject(p.hProcess, 30000);
+    for (int essai = 0; essai < 3000; essai++) {
+      bool fini = WaitForSingleObject(p.hProcess, 10) == WAIT_OBJECT_0;
+      DWORD disponible = 0, lu = 0;
+      while (PeekNamedPipe(lecture, nullptr, 0, nullptr, &disponible, nullptr) && disponible > 0 &&
+             ReadFile(lecture, tampon, disponible < sizeof tampon ? disponible : sizeof tampon, &lu, nullptr) && lu > 0)
+        sortie.append(tampon, lu);
+      if (fini) break;
+    }
     GetExitCodeProcess(p.hProcess, code);
     CloseHandle(p.hProcess);
     CloseHandle(p.hThread);

@@ -199,6 +199,9 @@ TEST(FichiersFenetre, RefusedNamesLeaveTheFileByteForByte) {
 TEST(FichiersFenetre, ShiftDeleteWithoutSecureDeletionDeletesAndSaysSo) {
   Explorateur e("fichiers_effacer");
   EcrireFichier("secret.txt", "x");
+  std::string fixture = Temporaire("fichiers_effacer.quilor.txt");
+  EcrireFichier(fixture, "QlrEfface\t*\t=>\t5\n");
+  SetEnvironmentVariableA("QUILOR_STANDIN", fixture.c_str());
   e.Ouvrir();
   e.Touche(VK_HOME);
   Repondeur r({{false, "", IDYES}, {false, "", IDOK}});
@@ -206,4 +209,5 @@ TEST(FichiersFenetre, ShiftDeleteWithoutSecureDeletionDeletesAndSaysSo) {
   EXPECT_FALSE(Existe("secret.txt"));
   ASSERT_EQ(r.textes.size(), 2u);
   EXPECT_EQ(r.textes[1], "Le fichier secret.txt a été supprimé, mais son contenu n'a pas pu être recouvert sur le disque.");
+  SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
 }

@@ -485,10 +485,8 @@ void Remplir(HDC dc, int l, int t, int r, int b, COLORREF c) {
 }
 
 void TexteDansRectangle(HDC dc, const char *texte, int l, int t, int r, int b, UINT format) {
-  WCHAR large[600];
-  int n = Utf8VersUtf16(Traduire(texte), -1, large, 600);
   RECT rect = {l, t, r, b};
-  DrawTextW(dc, large, n, &rect, format | DT_SINGLELINE | DT_NOPREFIX);
+  DessinerTexteRect(dc, Traduire(texte), -1, &rect, format | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void Pictogramme(HDC dc, int y, int genre) {
@@ -518,10 +516,7 @@ void SurPeinture() {
   SetTextColor(dc, RGB(70, 80, 92));
   char courant[260];
   GetCurrentDirectoryA(sizeof courant, courant);
-  WCHAR large[300];
-  int n = Utf8VersUtf16(courant, -1, large, 300);
-  RECT chemin = {148, 53, W - 364, 73};
-  DrawTextW(dc, large, n, &chemin, DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOPREFIX);
+  TexteDansRectangle(dc, courant, 148, 53, W - 364, 73, DT_PATH_ELLIPSIS);
   DessinerTraduit(dc, W - 352, 54, "Montrer");
   Remplir(dc, 12, 88, W - 12, v * 24 + 116, RGB(198, 198, 198));
   Remplir(dc, 13, 89, W - 13, v * 24 + 115, RGB(255, 255, 255));

@@ -51,12 +51,8 @@ void SurPeinture(HWND fenetre) {
   char heure[64];
   snprintf(heure, sizeof heure, Traduire("%02d:%02d:%02d"), t.wHour, t.wMinute, t.wSecond);
   const char *texte = Traduire(heure);
-  WCHAR large[64];
-  int n = Utf8VersUtf16(texte, -1, large, 64);
-  SIZE taille = {};
-  GetTextExtentPoint32W(dc, large, n, &taille);
   SetBkMode(dc, TRANSPARENT);
-  TextOutW(dc, (r.right - taille.cx) / 2, r.bottom - 22, large, n);
+  TexteUtf8(dc, (r.right - LargeurTexte(dc, texte, -1)) / 2, r.bottom - 22, texte, -1);
   EndPaint(fenetre, &ps);
 }
 

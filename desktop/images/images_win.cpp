@@ -191,9 +191,7 @@ void SurPeinture() {
         "Aucune image. Ctrl+V montre celle du presse-papiers (touche Impr écran pour copier l'écran).");
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(210, 214, 220));
-    WCHAR large[400];
-    int n = Utf8VersUtf16(texte, -1, large, 400);
-    DrawTextW(dc, large, n, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DessinerTexteRect(dc, texte, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   EndPaint(v.fenetre, &ps);
 }

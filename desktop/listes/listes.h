@@ -24,9 +24,7 @@ LRESULT EnvoyerTraduit(HWND fenetre, UINT message, WPARAM w, void *enregistremen
 int InsererLigne(HWND liste, int ligne, const char *texte, LPARAM parametre);
 void DefinirCellule(HWND liste, int ligne, int colonne, const char *texte);
 
-// Width in pixels of a UTF-8 text in the DC's font, and the text drawn translated at (x, y)
-// (Wine draws the A forms as code page 1252: both go through UTF-16).
-int LargeurUtf8(HDC dc, const char *texte);
+// A text drawn translated at (x, y) (Wine draws the A forms as code page 1252: through UTF-16).
 void DessinerTraduit(HDC dc, int x, int y, const char *texte);
 // Drawn translated and right-aligned so that it ends at x.
 void DessinerTraduitADroite(HDC dc, int x, int y, const char *texte);

@@ -73,17 +73,9 @@ void DefinirCellule(HWND liste, int ligne, int colonne, const char *texte) {
     SendMessageA(liste, LVM_SETITEMTEXTA, (WPARAM)ligne, (LPARAM)&item);
 }
 
-int LargeurUtf8(HDC dc, const char *texte) {
-  WCHAR large[1024];
-  int n = Utf8VersUtf16(texte, -1, large, 1024);
-  SIZE taille = {};
-  if (n > 0) GetTextExtentPoint32W(dc, large, n, &taille);
-  return taille.cx;
-}
-
 void DessinerTraduit(HDC dc, int x, int y, const char *texte) { TexteUtf8(dc, x, y, Traduire(texte), -1); }
 
 void DessinerTraduitADroite(HDC dc, int x, int y, const char *texte) {
   const char *t = Traduire(texte);
-  TexteUtf8(dc, x - LargeurUtf8(dc, t), y, t, -1);
+  TexteUtf8(dc, x - LargeurTexte(dc, t, -1), y, t, -1);
 }

@@ -134,7 +134,7 @@ void Pictogramme(HDC dc, int x, int y, unsigned genre, COLORREF c) {
 int MesurerTexte(void *contexte, const char *texte, int titre) {
   FenetrePanneau *f = (FenetrePanneau *)contexte;
   HGDIOBJ avant = SelectObject(f->mesure, titre ? f->titres : f->entrees);
-  int l = LargeurUtf8(f->mesure, Traduire(texte));
+  int l = LargeurTexte(f->mesure, Traduire(texte), -1);
   SelectObject(f->mesure, avant);
   return l;
 }
@@ -167,7 +167,7 @@ void Dessiner(FenetrePanneau *f, HDC dc, int largeur, int hauteur) {
     SetTextColor(dc, survol ? RGB(0, 60, 150) : RGB(16, 110, 62));
     DessinerTraduit(dc, x + 108, y - 4, cat->titre);
     if (survol) {
-      const int barre[] = {x + 108, y + 20, x + 108 + LargeurUtf8(dc, Traduire(cat->titre)), y + 21};
+      const int barre[] = {x + 108, y + 20, x + 108 + LargeurTexte(dc, Traduire(cat->titre), -1), y + 21};
       Rectangle_(dc, 0, 0, barre, RGB(0, 60, 150));
     }
     z++;

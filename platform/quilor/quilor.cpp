@@ -642,6 +642,51 @@ int QLR_CC QlrEcran(int i, int *rect, char *nom, int taille) {
 }
 int QLR_CC QlrEcransMode(int mode) { return Appel("QlrEcransMode").Entier(mode).Faire(1); }
 
+// ---- Files, shortcuts and the recycle bin (the stand-in touches no file) ----
+
+int QLR_CC QlrOrigine(const char *nom) { return Appel("QlrOrigine").Texte(nom).Faire(0); }
+int QLR_CC QlrCorbeilleJette(const char *chemin) { return Appel("QlrCorbeilleJette").Texte(chemin).Faire(0); }
+int QLR_CC QlrEfface(const char *chemin) { return Appel("QlrEfface").Texte(chemin).Faire(0); }
+int QLR_CC QlrRaccourci(const char *nom, int reserve) {
+  return Appel("QlrRaccourci").Texte(nom).Entier(reserve).Faire(0);
+}
+int QLR_CC QlrCorbeille(int n, char *ligne, int taille) {
+  return Appel("QlrCorbeille").Entier(n).Tampon(ligne, taille).Faire(0);
+}
+// The drive letter is logged and matched as its character.
+int QLR_CC QlrCorbeilleRestaure(int lettre, uint32_t numero) {
+  char l[2] = {static_cast<char>(lettre), 0};
+  return Appel("QlrCorbeilleRestaure").Texte(l).Entier(numero).Faire(0);
+}
+int QLR_CC QlrCorbeilleDetruit(int lettre, uint32_t numero) {
+  char l[2] = {static_cast<char>(lettre), 0};
+  return Appel("QlrCorbeilleDetruit").Texte(l).Entier(numero).Faire(0);
+}
+int QLR_CC QlrCorbeilleVide(void) { return Appel("QlrCorbeilleVide").Faire(0); }
+
+// ---- Tasks, measures and devices ----
+
+int QLR_CC QlrTache(int n, char *ligne, int taille) {
+  return Appel("QlrTache").Entier(n).Tampon(ligne, taille).Faire(0);
+}
+int QLR_CC QlrTacheDetail(uint32_t pid, char *ligne, int taille) {
+  return Appel("QlrTacheDetail").Entier(pid).Tampon(ligne, taille).Faire(0);
+}
+int QLR_CC QlrTacheFin(uint32_t pid) { return Appel("QlrTacheFin").Entier(pid).Faire(0); }
+int QLR_CC QlrDebit(uint32_t *recus, uint32_t *envoyes) {
+  return Appel("QlrDebit").Pointe(reinterpret_cast<int *>(recus)).Pointe(reinterpret_cast<int *>(envoyes)).Faire(0);
+}
+// Pieces: the tick counter first, then one idle counter per core; the result is the core count.
+int QLR_CC QlrCoeurs(uint32_t *inactif, int nombre, uint32_t *tops) {
+  Appel a("QlrCoeurs");
+  a.Pointe(reinterpret_cast<int *>(tops));
+  for (int i = 0; i < nombre && i < 64; i++) a.Pointe(reinterpret_cast<int *>(inactif + i));
+  return a.Faire(0);
+}
+int QLR_CC QlrMateriel(int n, char *ligne, int taille) {
+  return Appel("QlrMateriel").Entier(n).Tampon(ligne, taille).Faire(0);
+}
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD raison, LPVOID) {
   // A test makes the platform library "absent": the load then fails as if it were missing.
   char absent[8];

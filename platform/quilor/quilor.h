@@ -155,6 +155,7 @@ int QLR_CC PareFeuJournal(int n, char *ligne, int taille);
      demarrer                     QlrLancer starts the named program from the caller's folder
    Without a matching line a function answers 0 (QlrWifiReseau and QlrBtAppareil -1,
    QlrLuminosite -1, QlrEcransMode 1, QlrVolume 100) with empty buffers.
+   QlrCoeurs takes the tick counter first, then one idle counter per core.
    Each call is logged as one line: the function's name, then its inputs and the size of each
    answer buffer, in the order of its arguments, TAB-separated. */
 
