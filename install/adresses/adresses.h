@@ -9,3 +9,5 @@ constexpr const char* kAdresseSuggestion = "https://www.quilor-os.fr/quilor-os/a
 constexpr const char* kAdresseContact = "contact@quilor-os.fr";
 constexpr const char* kAdresseDon = "dons@quilor-os.fr";
 constexpr const char* kPageDons = "https://www.quilor-os.fr/dons";
+// The maker's web site, named by the what's-new link.
+constexpr const char* kHoteSite = "www.quilor-os.fr";
