@@ -62,8 +62,16 @@ with tempfile.TemporaryDirectory() as dossier:
             echecs.append("second start did not hand over to the first")
         os.makedirs(PHOTOS, exist_ok=True)
         subprocess.run(["import", "-window", "root", os.path.join(PHOTOS, "nouveautes.png")], timeout=30)
-        premier.kill()
-        premier.wait()
+        # Closing stores the revision in service.
+        subprocess.run([WINE, os.path.join(BIN, "fermer-fenetre.exe"), "Nouveautes"], env=env, timeout=30)
+        try:
+            premier.wait(20)
+        except subprocess.TimeoutExpired:
+            premier.kill()
+            premier.wait()
+            echecs.append("the window did not close on WM_CLOSE")
+        if "Nouveautes=43" not in open(INI, "rb").read().decode():
+            echecs.append(f"closing did not store 43: {open(INI, 'rb').read()!r}")
     finally:
         os.remove(FICHIER)
         if ancien_ini is None:
