@@ -15,7 +15,7 @@ echecs = []
 
 
 def fermer(*arguments):
-    return subprocess.run([WINE, os.path.join(BIN, "fermer-fenetre.exe"), *arguments], timeout=30).returncode
+    return subprocess.run([WINE, os.path.join(BIN, "essai-fenetres.exe"), "fermer", *arguments], timeout=30).returncode
 
 
 def echeance(lignes, attente=None, photo=None, action=None):

@@ -63,7 +63,7 @@ with tempfile.TemporaryDirectory() as dossier:
         os.makedirs(PHOTOS, exist_ok=True)
         subprocess.run(["import", "-window", "root", os.path.join(PHOTOS, "nouveautes.png")], timeout=30)
         # Closing stores the revision in service.
-        subprocess.run([WINE, os.path.join(BIN, "fermer-fenetre.exe"), "Nouveautes"], env=env, timeout=30)
+        subprocess.run([WINE, os.path.join(BIN, "essai-fenetres.exe"), "fermer", "Nouveautes"], env=env, timeout=30)
         try:
             premier.wait(20)
         except subprocess.TimeoutExpired:
