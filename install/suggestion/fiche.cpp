@@ -190,3 +190,21 @@ int LireChamp(const char* reponse, const char* nom, char* sortie, size_t taille)
   std::snprintf(sortie, taille, "%s", valeur);
   return *valeur != 0;
 }
+
+void TexteConfirmation(const FicheSuggestion& fiche, const AdresseServeur& adresse, const char* machine,
+                       const char* (*traduire)(const char*), char* sortie, size_t taille) {
+  const char* debut = adresse.securise ? "Voici exactement ce qui part chez QUILOR (connexion chiffrée vers "
+                                       : "Voici exactement ce qui part chez QUILOR (connexion non chiffrée vers ";
+  int n = std::snprintf(sortie, taille, "%s%s", traduire(debut), adresse.hote);
+  if (n < 0 || static_cast<size_t>(n) >= taille) return;
+  std::snprintf(sortie + n, taille - n,
+                traduire(") :\n\n  %s de %s %s%s%s\n  e-mail : %s\n  message : %u caractères\n  numéro de la machine : %s "
+                         "(tiré au hasard)\n%s%s\nRien d'autre : ni mot de passe, ni carnet de trafic, ni vos fichiers.\n\n"
+                         "Envoyer ?"),
+                traduire(std::strcmp(fiche.type, "suggestion") == 0 ? "Suggestion" : "Problème"),
+                fiche.prenom[0] ? fiche.prenom : traduire("(sans prénom)"), fiche.nom, fiche.indicatif[0] ? ", " : "",
+                fiche.indicatif, fiche.email[0] ? fiche.email : traduire("(aucune)"),
+                static_cast<unsigned>(std::strlen(fiche.message)), machine,
+                fiche.joindreRapport ? traduire("  + le rapport de dépannage (matériel, versions, derniers messages)\n") : "",
+                fiche.joindreCapture ? traduire("  + la copie de l'écran prise à l'ouverture de ce programme\n") : "");
+}

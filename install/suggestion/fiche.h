@@ -67,3 +67,8 @@ void ConstruireCorps(CorpsRequete& corps, const char* limite, const PartieFormul
 
 // Reads the value of "nom" in a short JSON answer; 1 when found with a value.
 int LireChamp(const char* reponse, const char* nom, char* sortie, size_t taille);
+
+// The send confirmation, naming the host actually used and whether the link is encrypted.
+// Texts come from traduire (the caller's Traduire); machine may be empty.
+void TexteConfirmation(const FicheSuggestion& fiche, const AdresseServeur& adresse, const char* machine,
+                       const char* (*traduire)(const char*), char* sortie, size_t taille);

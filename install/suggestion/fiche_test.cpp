@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 TEST(Fiche, MessageNeedsTenBytes) {
@@ -127,4 +129,31 @@ TEST(Fiche, LireChampTable) {
   char petit[4];
   EXPECT_EQ(LireChamp("{\"n\":\"123456\"}", "n", petit, sizeof petit), 1);
   EXPECT_STREQ(petit, "123");
+}
+
+namespace {
+const char* Meme(const char* t) { return t; }
+}  // namespace
+
+TEST(Fiche, ConfirmationNamesTheHostUsedAndPlainHttp) {
+  FicheSuggestion f{};
+  std::snprintf(f.type, sizeof f.type, "probleme");
+  std::snprintf(f.prenom, sizeof f.prenom, "Élodie");
+  std::snprintf(f.nom, sizeof f.nom, "Martin");
+  std::snprintf(f.indicatif, sizeof f.indicatif, "F4ABC");
+  std::snprintf(f.message, sizeof f.message, "éé");
+  f.joindreRapport = 1;
+  AdresseServeur a;
+  ASSERT_TRUE(DecouperAdresse("https://serveur.exemple.fr/s", &a));
+  char t[2000];
+  TexteConfirmation(f, a, "QLR-7", Meme, t, sizeof t);
+  EXPECT_EQ(std::string(t),
+            "Voici exactement ce qui part chez QUILOR (connexion chiffrée vers serveur.exemple.fr) :\n\n"
+            "  Problème de Élodie Martin, F4ABC\n  e-mail : (aucune)\n  message : 4 caractères\n"
+            "  numéro de la machine : QLR-7 (tiré au hasard)\n"
+            "  + le rapport de dépannage (matériel, versions, derniers messages)\n\n"
+            "Rien d'autre : ni mot de passe, ni carnet de trafic, ni vos fichiers.\n\nEnvoyer ?");
+  ASSERT_TRUE(DecouperAdresse("http://localhost:8080/", &a));
+  TexteConfirmation(f, a, "", Meme, t, sizeof t);
+  EXPECT_EQ(std::string(t).rfind("Voici exactement ce qui part chez QUILOR (connexion non chiffrée vers localhost) :", 0), 0u);
 }
