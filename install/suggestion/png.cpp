@@ -279,3 +279,12 @@ int EncoderPng(const uint32_t* pixels, int largeur, int hauteur, unsigned char**
   *taille = static_cast<uint32_t>(fichier.nombre);
   return 1;
 }
+
+void TailleApercu(int largeurImage, int hauteurImage, int largeurClient, int hauteurClient, int* largeur, int* hauteur) {
+  *largeur = largeurClient;
+  *hauteur = static_cast<int>(static_cast<int64_t>(hauteurImage) * largeurClient / largeurImage);
+  if (*hauteur > hauteurClient) {
+    *hauteur = hauteurClient;
+    *largeur = static_cast<int>(static_cast<int64_t>(largeurImage) * hauteurClient / hauteurImage);
+  }
+}

@@ -52,3 +52,7 @@ int TailleCaptureAcceptable(int64_t largeur, int64_t hauteur, size_t* octets);
 void ReduireCapture(uint32_t* pixels, int* largeur, int* hauteur);
 // The PNG of 0x00RRGGBB top-down pixels; 1 with *png (malloc'ed) and *taille, 0 on failure.
 int EncoderPng(const uint32_t* pixels, int largeur, int hauteur, unsigned char** png, uint32_t* taille);
+
+// The preview's drawn size: the largest that keeps the proportions inside the client area,
+// drawn from its top left (products in 64 bits, divisions rounded down).
+void TailleApercu(int largeurImage, int hauteurImage, int largeurClient, int hauteurClient, int* largeur, int* hauteur);

@@ -190,3 +190,16 @@ TEST(Png, FileHasSignatureAndChunksInOrder) {
   EXPECT_EQ(std::memcmp(png + taille - 12, "\0\0\0\0IEND\xae\x42\x60\x82", 12), 0);
   std::free(png);
 }
+
+TEST(Png, PreviewKeepsTheProportions) {
+  struct { int pl, ph, cl, ch, l, h; } cas[] = {
+    {1280, 1024, 900, 560, 700, 560}, {1920, 1080, 900, 560, 900, 506}, {100, 100, 900, 560, 560, 560},
+    {60000, 1, 900, 560, 900, 0},
+  };
+  for (const auto& c : cas) {
+    int l = 0, h = 0;
+    TailleApercu(c.pl, c.ph, c.cl, c.ch, &l, &h);
+    EXPECT_EQ(l, c.l);
+    EXPECT_EQ(h, c.h);
+  }
+}
