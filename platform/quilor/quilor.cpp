@@ -687,6 +687,14 @@ int QLR_CC QlrMateriel(int n, char *ligne, int taille) {
   return Appel("QlrMateriel").Entier(n).Tampon(ligne, taille).Faire(0);
 }
 
+// ---- Installation and support programs ----
+
+int QLR_CC QlrReseau(int index, char *texte, int taille) {
+  return Appel("QlrReseau").Entier(index).Tampon(texte, taille).Faire(0);
+}
+int QLR_CC QlrMachine(char *texte, int taille) { return Appel("QlrMachine").Tampon(texte, taille).Faire(0); }
+int QLR_CC QlrRapport(char *rapport, int taille) { return Appel("QlrRapport").Tampon(rapport, taille).Faire(0); }
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD raison, LPVOID) {
   // A test makes the platform library "absent": the load then fails as if it were missing.
   char absent[8];

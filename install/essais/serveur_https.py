@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""A recording HTTP(S) server on 127.0.0.1 for the installation programs' tests.
+
+Certificates: a test CA made with the cryptography package (kept in DOSSIER/ca.pem, ca.der)
+and a certificate for "localhost" signed by it; the CA is trusted only where a test installs it
+(the build's Wine prefix). Each request is recorded as one JSON line (method, path, headers,
+body in base64) in the journal; the answer comes from a list given on the command line.
+"""
+import base64
+import datetime
+import http.server
+import json
+import os
+import ssl
+import sys
+import threading
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import NameOID
+
+
+def _nom(texte):
+    return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, texte)])
+
+
+def certificats(dossier):
+    """(ca.der path, server cert path, server key path), made once per folder."""
+    os.makedirs(dossier, exist_ok=True)
+    ca_pem, ca_der = os.path.join(dossier, "ca.pem"), os.path.join(dossier, "ca.der")
+    cert, cle = os.path.join(dossier, "localhost.pem"), os.path.join(dossier, "localhost.key")
+    if all(os.path.exists(p) for p in (ca_pem, ca_der, cert, cle)):
+        return ca_der, cert, cle
+    maintenant = datetime.datetime.now(datetime.timezone.utc)
+    cle_ca = ec.generate_private_key(ec.SECP256R1())
+    ca = (x509.CertificateBuilder().subject_name(_nom("QUILOR test CA")).issuer_name(_nom("QUILOR test CA"))
+          .public_key(cle_ca.public_key()).serial_number(x509.random_serial_number())
+          .not_valid_before(maintenant - datetime.timedelta(days=1))
+          .not_valid_after(maintenant + datetime.timedelta(days=3650))
+          .add_extension(x509.BasicConstraints(ca=True, path_length=0), critical=True)
+          .add_extension(x509.KeyUsage(digital_signature=True, key_cert_sign=True, crl_sign=True,
+                                       content_commitment=False, key_encipherment=False, data_encipherment=False,
+                                       key_agreement=False, encipher_only=False, decipher_only=False), critical=True)
+          .sign(cle_ca, hashes.SHA256()))
+    cle_serveur = ec.generate_private_key(ec.SECP256R1())
+    serveur = (x509.CertificateBuilder().subject_name(_nom("localhost")).issuer_name(ca.subject)
+               .public_key(cle_serveur.public_key()).serial_number(x509.random_serial_number())
+               .not_valid_before(maintenant - datetime.timedelta(days=1))
+               .not_valid_after(maintenant + datetime.timedelta(days=825))
+               .add_extension(x509.SubjectAlternativeName([x509.DNSName("localhost")]), critical=False)
+               .add_extension(x509.ExtendedKeyUsage([x509.oid.ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
+               .sign(cle_ca, hashes.SHA256()))
+    open(ca_pem, "wb").write(ca.public_bytes(serialization.Encoding.PEM))
+    open(ca_der, "wb").write(ca.public_bytes(serialization.Encoding.DER))
+    open(cert, "wb").write(serveur.public_bytes(serialization.Encoding.PEM))
+    open(cle, "wb").write(cle_serveur.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                                    serialization.NoEncryption()))
+    return ca_der, cert, cle
+
+
+def certificat_etranger(dossier):
+    """A "localhost" certificate signed by a CA nobody trusts."""
+    return certificats(os.path.join(dossier, "etranger"))[1:]
+
+
+class Serveur:
+    """Serves the answers in turn (the last repeating): (status, headers dict, body bytes)."""
+
+    def __init__(self, reponses, cert=None, cle=None):
+        self.reponses = list(reponses)
+        self.requetes = []
+        serveur = self
+
+        class Gestion(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *a):
+                pass
+
+            def _repondre(self):
+                n = int(self.headers.get("Content-Length", 0) or 0)
+                corps = self.rfile.read(n) if n else b""
+                serveur.requetes.append({"methode": self.command, "chemin": self.path,
+                                         "entetes": dict(self.headers.items()), "corps": corps})
+                statut, entetes, reponse = serveur.reponses[min(len(serveur.requetes), len(serveur.reponses)) - 1]
+                self.send_response(statut)
+                for k, v in entetes.items():
+                    self.send_header(k, v)
+                if "Content-Length" not in entetes and "Transfer-Encoding" not in entetes:
+                    self.send_header("Content-Length", str(len(reponse)))
+                self.end_headers()
+                self.wfile.write(reponse)
+
+            do_GET = do_POST = _repondre
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Gestion)
+        if cert:
+            contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            contexte.load_cert_chain(cert, cle)
+            self.httpd.socket = contexte.wrap_socket(self.httpd.socket, server_side=True)
+        self.port = self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def fermer(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""suggestion.exe --essai under Wine against the recording HTTPS server (its test CA trusted only
+in this prefix): the body read by Python's email parser, the answers the program understands,
+failures saved to a file with exit 3, an untrusted certificate, and plain http."""
+import email.parser
+import glob
+import json
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.environ["QUILOR_SOURCE_DIR"], "install", "essais"))
+import essais  # noqa: E402
+import serveur_https  # noqa: E402
+
+C = os.path.join(essais.PREFIXE, "drive_c")
+RESULTAT = os.path.join(C, "suggestion-essai.txt")
+RAPPORT = "Rapport de dépannage\nCarte son : aucune\n------QUILOROS-suggestion-7f3a91\nfin".encode()
+MESSAGE = "Message d'essai automatique : la souris USB ne répond plus après la mise en veille.".encode()
+echecs = []
+
+dossier_ca = os.path.join(os.environ["QUILOR_BUILD_DIR"], "ca-essai")
+ca_der, cert, cle = serveur_https.certificats(dossier_ca)
+if essais.outil("ca", "Z:" + ca_der)[0] != 0:
+    raise SystemExit("FAIL the test CA could not be added to the prefix's Root store")
+
+fixture_dir = tempfile.mkdtemp()
+fixture = os.path.join(fixture_dir, "fixture.txt")
+rapport_echappe = RAPPORT.decode().replace("\n", "\\n")
+open(fixture, "w", encoding="utf-8").write(
+    f"QlrMachine\t=>\t1\tQLR-0042\nQlrRapport\t=>\t{len(RAPPORT)}\t{rapport_echappe}\nmaj\t24\t43\ninfo\t0\tQUILOR OS 2.4\n")
+env = essais.environnement(QUILOR_STANDIN=fixture)
+
+
+def essai(adresse):
+    for f in glob.glob(os.path.join(C, "Suggestion-*")) + [RESULTAT]:
+        if os.path.exists(f):
+            os.remove(f)
+    r = subprocess.run([essais.WINE, os.path.join(essais.BIN, "suggestion.exe"), "--essai", adresse], env=env,
+                       capture_output=True, timeout=120)
+    ligne = open(RESULTAT, encoding="utf-8", newline="").read() if os.path.exists(RESULTAT) else ""
+    sauves = glob.glob(os.path.join(C, "Suggestion-*.txt"))
+    return r.returncode, ligne, sauves
+
+
+def parties(requete):
+    entete = requete["entetes"].get("Content-Type", "")
+    message = email.parser.BytesParser().parsebytes(b"Content-Type: " + entete.encode() + b"\r\n\r\n" + requete["corps"])
+    return [(p.get_param("name", header="content-disposition"), p.get_filename(), p.get_payload(decode=True))
+            for p in message.get_payload()]
+
+
+def verifier(nom, reponses, code_attendu, motif, tls=True, adresse=None, cert_serveur=(cert, cle)):
+    serveur = serveur_https.Serveur(reponses, *(cert_serveur if tls else (None, None)))
+    try:
+        code, ligne, sauves = essai(adresse or f"{'https' if tls else 'http'}://localhost:{serveur.port}/api/s.php")
+    finally:
+        serveur.fermer()
+    if code != code_attendu or not re.search(motif, ligne):
+        echecs.append(f"{nom}: exit {code}, {ligne!r}")
+    if code == 3 and not sauves:
+        echecs.append(f"{nom}: nothing saved on C:")
+    for f in sauves:
+        os.remove(f)
+    print(f"{nom}: {code} {ligne.strip()}")
+    return serveur.requetes
+
+
+json200 = lambda corps: (200, {"Content-Type": "application/json"}, json.dumps(corps).encode())
+requetes = verifier("ticket 42", [json200({"ok": True, "numero": "42"})], 0,
+                    r"^SUGGESTION ENVOYEE numero=\[42\] raison=\[\] rapport=1 capture=0 png=0 machine=QLR-0042 fichier=\[\]\r\n$")
+if len(requetes) != 1:
+    echecs.append(f"{len(requetes)} requests")
+else:
+    q = requetes[0]
+    if q["methode"] != "POST" or q["chemin"] != "/api/s.php" or q["entetes"].get("User-Agent") != "QUILOR-OS suggestion":
+        echecs.append(f"request line or agent: {q['methode']} {q['chemin']} {q['entetes'].get('User-Agent')}")
+    limite = re.fullmatch(r"multipart/form-data; boundary=(----QUILOROS-suggestion-7f3a91-[0-9a-z]{16})",
+                          q["entetes"].get("Content-Type", ""))
+    if not limite:
+        echecs.append(f"Content-Type: {q['entetes'].get('Content-Type')}")
+    elif not q["corps"].endswith(b"--" + limite[1].encode() + b"--\r\n"):
+        echecs.append("body does not end with the closing line")
+    recu = parties(q)
+    noms = [p[0] for p in recu]
+    if noms != ["type", "prenom", "nom", "indicatif", "email", "message", "machine", "revision", "version", "rapport"]:
+        echecs.append(f"parts {noms}")
+    else:
+        valeurs = {p[0]: p[2] for p in recu}
+        attendu = {"type": b"probleme", "prenom": b"Essai", "nom": b"Automatique", "message": MESSAGE,
+                   "machine": b"QLR-0042", "revision": b"43", "version": "QUILOR OS 2.4".encode(), "rapport": RAPPORT}
+        for k, v in attendu.items():
+            if valeurs[k] != v:
+                echecs.append(f"part {k}: {valeurs[k]!r} instead of {v!r}")
+        if recu[9][1] != "rapport.txt":
+            echecs.append(f"report file name {recu[9][1]}")
+
+verifier("ok without ticket", [json200({"ok": True})], 0, r"ENVOYEE numero=\[\] raison=\[\]")
+verifier("not JSON", [(200, {}, b"<html>merci</html>")], 3, r"PAS-ENVOYEE numero=\[\] raison=\[la réponse du serveur est incompréhensible\].*fichier=\[C:\\Suggestion-\d{8}-\d{4}\.txt\]")
+verifier("500 with erreur", [(500, {}, json.dumps({"erreur": "base pleine"}).encode())], 3, r"raison=\[le serveur refuse : base pleine\]")
+verifier("404", [(404, {}, b"absent")], 3, r"raison=\[le serveur a répondu par l'erreur 404\]")
+verifier("plain http", [json200({"ok": True, "numero": "7"})], 0, r"ENVOYEE numero=\[7\]", tls=False)
+# Wine's WinHTTP reports an unknown CA as a secure-channel error (12157), not as 12045.
+recues = verifier("untrusted certificate", [json200({"ok": True})], 3,
+                  r"raison=\[(la connexion sécurisée avec localhost a échoué \(certificat\)|l'envoi vers localhost a échoué)\]",
+                  cert_serveur=serveur_https.certificat_etranger(dossier_ca))
+if recues:
+    echecs.append("a request reached the server behind an untrusted certificate")
+with socket.socket() as s:
+    s.bind(("127.0.0.1", 0))
+    libre = s.getsockname()[1]
+code, ligne, sauves = essai(f"https://localhost:{libre}/")
+if code != 3 or "raison=[le serveur localhost ne répond pas]" not in ligne or not sauves:
+    echecs.append(f"nothing listening: {code} {ligne!r} {sauves}")
+for f in sauves:
+    os.remove(f)
+for adresse in ("https://localhost:0/", "https://localhost:65536/", "ftp://localhost/"):
+    code, ligne, sauves = essai(adresse)
+    if code != 3 or "raison=[l'adresse du serveur est incorrecte]" not in ligne:
+        echecs.append(f"{adresse}: {code} {ligne!r}")
+    for f in sauves:
+        os.remove(f)
+if os.path.exists(RESULTAT):
+    os.remove(RESULTAT)
+
+for e in echecs:
+    print("FAIL", e)
+print("suggestion:", "fail" if echecs else "ok")
+sys.exit(1 if echecs else 0)
