@@ -30,6 +30,16 @@ def outil(*arguments):
     return r.returncode, r.stdout.decode("utf-8", "replace")
 
 
+def attendre_fenetre(classe, delai=30):
+    """1 once a top-level window of that class exists (a loaded machine can take seconds)."""
+    fin = time.time() + delai
+    while time.time() < fin:
+        if outil("existe", classe)[0] == 0:
+            return 1
+        time.sleep(0.3)
+    return 0
+
+
 def photo(nom, attente=0):
     time.sleep(attente)
     os.makedirs(PHOTOS, exist_ok=True)

@@ -16,7 +16,9 @@ with tempfile.TemporaryDirectory() as dossier:
     shutil.copy(os.path.join(essais.BIN, "quilor.dll"), dossier)
     import subprocess
     p = subprocess.Popen([essais.WINE, os.path.join(dossier, "rappel.exe")], cwd=dossier, env=essais.environnement())
-    essais.photo("rappel.png", 3)
+    if not essais.attendre_fenetre("Installez"):
+        echecs.append("the first start shows no window")
+    essais.photo("rappel.png", 1)
     second = subprocess.Popen([essais.WINE, os.path.join(dossier, "rappel.exe")], cwd=dossier,
                               env=essais.environnement())
     if essais.finir(second) != 0:
