@@ -159,3 +159,54 @@ size_t NomPourOffre(const char16_t* nom, uint8_t* sortie)
     Copier(debut, nom, 200);
     return VersUtf8(debut, sortie, 200);
 }
+
+namespace {
+
+void AjouterNombre64(char16_t* texte, size_t capacite, uint64_t valeur)
+{
+    char chiffres[24];
+    int n = 23;
+    chiffres[n] = 0;
+    do {
+        chiffres[--n] = (char)('0' + valeur % 10);
+        valeur /= 10;
+    } while (valeur);
+    AjouterAscii(texte, capacite, chiffres + n);
+}
+
+}  // namespace
+
+void TexteTaille(uint64_t taille, char16_t* texte, size_t capacite)
+{
+    if (capacite == 0) return;
+    texte[0] = 0;
+    if (taille < 1024) {
+        AjouterNombre64(texte, capacite, taille);
+        AjouterAscii(texte, capacite, taille <= 1 ? " octet" : " octets");
+        return;
+    }
+    const char* unite;
+    uint64_t v;
+    if (taille < (1ull << 20)) {
+        unite = " Ko";
+        v = taille;
+    } else if (taille < (1ull << 30)) {
+        unite = " Mo";
+        v = taille >> 10;
+    } else if (taille < (1ull << 40)) {
+        unite = " Go";
+        v = taille >> 20;
+    } else {
+        unite = " To";
+        v = taille >> 30;
+    }
+    uint64_t dixiemes = (10 * v + 512) / 1024;
+    if (dixiemes < 1000) {
+        AjouterNombre64(texte, capacite, dixiemes / 10);
+        AjouterAscii(texte, capacite, ",");
+        AjouterNombre64(texte, capacite, dixiemes % 10);
+    } else {
+        AjouterNombre64(texte, capacite, (dixiemes + 5) / 10);
+    }
+    AjouterAscii(texte, capacite, unite);
+}

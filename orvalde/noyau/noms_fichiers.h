@@ -20,3 +20,5 @@ void RaccourcirNom(const char16_t* nom, size_t place, char16_t* sortie);
 // The name as sent in an offer: at most 200 UTF-8 bytes, keeping an extension of at most 16
 // units; "fichier" for an empty name. Returns the byte count.
 size_t NomPourOffre(const char16_t* nom, uint8_t* sortie);
+// The size of an offered file for the question: "512 octets", "1,5 Ko", "2,0 Go"...
+void TexteTaille(uint64_t taille, char16_t* texte, size_t capacite);

@@ -159,3 +159,30 @@ TEST(NomPourOffre, At200BytesKeepsTheExtension)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(sortie), 7), "fichier");
     EXPECT_EQ(NomPourOffre(u"x.doc", sortie), 5u);
 }
+
+TEST(TexteTaille, BytesThenTenthsOfTheUnit)
+{
+    struct {
+        uint64_t taille;
+        std::u16string texte;
+    } cas[] = {
+        {0, u"0 octet"},
+        {1, u"1 octet"},
+        {2, u"2 octets"},
+        {1023, u"1023 octets"},
+        {1024, u"1,0 Ko"},
+        {1536, u"1,5 Ko"},
+        {102348, u"99,9 Ko"},
+        {102400, u"100 Ko"},
+        {1048575, u"1024 Ko"},
+        {1048576, u"1,0 Mo"},
+        {2147483648ull, u"2,0 Go"},
+        {1ull << 40, u"1,0 To"},
+        {UINT64_MAX, u"16777216 To"},
+    };
+    for (auto& c : cas) {
+        char16_t texte[40];
+        TexteTaille(c.taille, texte, 40);
+        EXPECT_EQ(std::u16string(texte), c.texte) << c.taille;
+    }
+}
