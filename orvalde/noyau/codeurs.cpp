@@ -1,0 +1,216 @@
+#include "codeurs.h"
+
+#include <cstring>
+
+void EcrivainInitialiser(EcrivainBits* ecrivain, uint8_t* sortie, size_t capacite)
+{
+    ecrivain->sortie = sortie;
+    ecrivain->capacite = capacite;
+    ecrivain->position = 0;
+    ecrivain->accumulateur = 0;
+    ecrivain->bits = 0;
+    ecrivain->deborde = 0;
+}
+
+void EcrireBits(EcrivainBits* ecrivain, uint32_t valeur, int n)
+{
+    if (n == 0) return;
+    ecrivain->accumulateur = (ecrivain->accumulateur << n) | (valeur & ((1u << n) - 1));
+    ecrivain->bits += n;
+    while (ecrivain->bits >= 8) {
+        ecrivain->bits -= 8;
+        if (ecrivain->position < ecrivain->capacite)
+            ecrivain->sortie[ecrivain->position++] = (uint8_t)(ecrivain->accumulateur >> ecrivain->bits);
+        else
+            ecrivain->deborde = 1;
+    }
+}
+
+size_t EcrivainTerminer(EcrivainBits* ecrivain)
+{
+    if (ecrivain->bits > 0) EcrireBits(ecrivain, 0, 8 - ecrivain->bits);
+    return ecrivain->deborde ? 0 : ecrivain->position;
+}
+
+namespace {
+
+void MettreAJour(ContexteRice* contexte, uint32_t valeur)
+{
+    contexte->A += valeur;
+    if (++contexte->N == 32) {
+        contexte->N = 16;
+        contexte->A /= 2;
+    }
+}
+
+// m ones and a zero, or 16 ones alone (the escape).
+void EcrireUnaire(EcrivainBits* ecrivain, uint32_t m)
+{
+    if (m >= 16) {
+        EcrireBits(ecrivain, 0xFFFF, 16);
+        return;
+    }
+    EcrireBits(ecrivain, ((1u << m) - 1) << 1, (int)m + 1);
+}
+
+inline uint32_t Couleur(uint32_t p)
+{
+    return p & 0xFFFFFF;
+}
+
+inline uint32_t Hachage(uint32_t p0, uint32_t p1)
+{
+    return ((Couleur(p0) * 0x9E3779B1u) ^ (Couleur(p1) * 0x85EBCA77u)) >> 20;
+}
+
+struct Sortie {
+    uint8_t* donnees;
+    size_t capacite, position;
+    bool Place(size_t n) const { return capacite - position >= n; }
+    void Octet(uint32_t v) { donnees[position++] = (uint8_t)v; }
+    void Mot(uint32_t v)
+    {
+        Octet(v & 255);
+        Octet(v >> 8);
+    }
+};
+
+bool EcrireLitteraux(Sortie* s, const uint32_t* tuile, size_t debut, size_t fin)
+{
+    while (debut < fin) {
+        size_t n = fin - debut > 64 ? 64 : fin - debut;
+        if (!s->Place(1 + 3 * n)) return false;
+        s->Octet((uint32_t)(n - 1));
+        for (size_t k = 0; k < n; k++) {
+            uint32_t p = tuile[debut + k];
+            s->Octet(p >> 16);
+            s->Octet(p >> 8);
+            s->Octet(p);
+        }
+        debut += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CoderRice(EcrivainBits* ecrivain, ContexteRice* contexte, uint32_t valeur)
+{
+    int k = 0;
+    while (k < 13 && (contexte->N << (k + 1)) < contexte->A) k++;
+    uint32_t m = valeur >> k;
+    if (m < 16) {
+        EcrireUnaire(ecrivain, m);
+        EcrireBits(ecrivain, valeur, k);
+    } else {
+        EcrireUnaire(ecrivain, 16);
+        EcrireBits(ecrivain, valeur, 14);
+    }
+    MettreAJour(contexte, valeur);
+}
+
+size_t CoderCopies(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite)
+{
+    if (largeur < 1 || largeur > 64 || hauteur < 1 || hauteur > 64) return 0;
+    const size_t total = (size_t)largeur * hauteur, w = (size_t)largeur;
+    uint16_t table[4096];
+    memset(table, 0, sizeof table);
+    Sortie s = {sortie, capacite, 0};
+    size_t b = 0, litteraux = 0;
+    while (b < total) {
+        uint32_t precedent = b ? Couleur(tuile[b - 1]) : 0;
+        size_t repetition = 0, dessus = 0, copie = 0, distance = 0;
+        while (b + repetition < total && Couleur(tuile[b + repetition]) == precedent) repetition++;
+        if (b >= w)
+            while (b + dessus < total && Couleur(tuile[b + dessus]) == Couleur(tuile[b + dessus - w])) dessus++;
+        if (b + 1 < total) {
+            uint32_t h = Hachage(tuile[b], tuile[b + 1]);
+            size_t candidat = table[h];
+            table[h] = (uint16_t)(b + 1);
+            if (candidat) {
+                size_t source = candidat - 1;
+                while (b + copie < total && Couleur(tuile[source + copie]) == Couleur(tuile[b + copie])) copie++;
+                distance = b - source;
+            }
+        }
+        int genre;
+        size_t compte;
+        if (copie > 1 && copie > repetition && copie > dessus) {
+            genre = 3;
+            compte = copie;
+        } else if (repetition && repetition >= dessus) {
+            genre = 1;
+            compte = repetition;
+        } else if (dessus > repetition) {
+            genre = 2;
+            compte = dessus;
+        } else {
+            b++;  // joins the pending literals
+            continue;
+        }
+        if (!EcrireLitteraux(&s, tuile, litteraux, b)) return 0;
+        size_t e = genre == 3 ? compte - 2 : compte - 1;
+        if (!s.Place(1 + (e > 62 ? 2 : 0) + (genre == 3 ? 2 : 0))) return 0;
+        s.Octet((uint32_t)(genre << 6) | (uint32_t)(e > 62 ? 63 : e));
+        if (e > 62) s.Mot((uint32_t)compte);
+        if (genre == 3) s.Mot((uint32_t)distance);
+        for (size_t q = b + 1; q < b + compte && q + 1 < total; q++)
+            table[Hachage(tuile[q], tuile[q + 1])] = (uint16_t)(q + 1);
+        b += compte;
+        litteraux = b;
+    }
+    if (!EcrireLitteraux(&s, tuile, litteraux, total)) return 0;
+    return s.position;
+}
+
+size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite)
+{
+    if (largeur < 1 || largeur > 64 || hauteur < 1 || hauteur > 64) return 0;
+    ContexteRice contextes[3][4];
+    for (auto& canal : contextes)
+        for (ContexteRice& c : canal) c = {4, 1};
+    uint8_t canaux[3][64 * 64];
+    EcrivainBits ecrivain;
+    EcrivainInitialiser(&ecrivain, sortie, capacite);
+    for (int y = 0; y < hauteur; y++) {
+        for (int x = 0; x < largeur; x++) {
+            int i = y * largeur + x;
+            uint32_t p = tuile[i];
+            int r = (p >> 16) & 255, g = (p >> 8) & 255, bleu = p & 255;
+            canaux[0][i] = (uint8_t)g;
+            canaux[1][i] = (uint8_t)((r - g + 128) & 255);
+            canaux[2][i] = (uint8_t)((bleu - g + 128) & 255);
+            for (int k = 0; k < 3; k++) {
+                const uint8_t* c = canaux[k];
+                int a, bb, cc;
+                if (x == 0 && y == 0) {
+                    a = bb = cc = 128;
+                } else if (y == 0) {
+                    a = bb = cc = c[i - 1];
+                } else if (x == 0) {
+                    a = bb = cc = c[i - largeur];
+                } else {
+                    a = c[i - 1];
+                    bb = c[i - largeur];
+                    cc = c[i - largeur - 1];
+                }
+                PredictionMed prediction = PredicteurMed(a, bb, cc);
+                ContexteRice* contexte = &contextes[k][prediction.classe];
+                int rice = 0;
+                while (rice < 7 && (contexte->N << rice) < contexte->A) rice++;
+                int residu = (c[i] - prediction.valeur) & 255;
+                uint32_t f = residu <= 127 ? 2u * residu : 511u - 2u * residu;
+                uint32_t m = f >> rice;
+                if (m < 16) {
+                    EcrireUnaire(&ecrivain, m);
+                    EcrireBits(&ecrivain, f, rice);
+                } else {
+                    EcrireUnaire(&ecrivain, 16);
+                    EcrireBits(&ecrivain, f, 8);
+                }
+                MettreAJour(contexte, f);
+            }
+        }
+    }
+    return EcrivainTerminer(&ecrivain);
+}

@@ -1,0 +1,30 @@
+// The tile encoders of the screen protocol, the inverses of DecoderCopies, DecoderSansPerte
+// and DecoderRice. The client never sends screens; the codec's self-check and the benchmark
+// use them. They write into the caller's buffer and allocate nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ecran.h"
+
+// Bits from the most significant end; writing past the capacity sets deborde.
+struct EcrivainBits {
+    uint8_t* sortie;
+    size_t capacite, position;
+    uint32_t accumulateur;
+    int bits;  // pending bits in the accumulator, 0..7 between writes
+    int deborde;
+};
+void EcrivainInitialiser(EcrivainBits* ecrivain, uint8_t* sortie, size_t capacite);
+void EcrireBits(EcrivainBits* ecrivain, uint32_t valeur, int n);  // n 0..16
+// Pads the last byte with 0 bits; the bytes written, or 0 when the output overflowed.
+size_t EcrivainTerminer(EcrivainBits* ecrivain);
+
+// The inverse of DecoderRice, with its parameter choice and context update (value below 2^14
+// when it takes the escape).
+void CoderRice(EcrivainBits* ecrivain, ContexteRice* contexte, uint32_t valeur);
+
+// Bytes written, or 0 when width or height is outside 1..64 or the output is too small.
+size_t CoderCopies(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite);
+size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite);
