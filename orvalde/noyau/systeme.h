@@ -32,6 +32,7 @@ void PriseFermer(Prise prise);
 // orvalde.ini, read and written key by key; UTF-8 values.
 extern char CheminReglages[272];
 void LireReglage(const char* section, const char* cle, const char* defaut, char* sortie, size_t taille);
+// A null value deletes the key.
 int EcrireReglage(const char* section, const char* cle, const char* valeur);
 
 uint32_t Tick(void);

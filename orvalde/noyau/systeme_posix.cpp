@@ -161,7 +161,7 @@ int EcrireReglage(const char* section, const char* cle, const char* valeur)
         debut = fin + 1;
         if (!ligne.empty() && ligne[0] == '[') {
             if (dedans && !fait) {
-                resultat += std::string(cle) + "=" + valeur + "\r\n";
+                if (valeur) resultat += std::string(cle) + "=" + valeur + "\r\n";
                 fait = true;
             }
             size_t ferme = ligne.find(']');
@@ -170,14 +170,14 @@ int EcrireReglage(const char* section, const char* cle, const char* valeur)
         } else if (dedans && !fait) {
             size_t egal = ligne.find('=');
             if (egal != std::string::npos && MemeNom(Elaguer(ligne.substr(0, egal)), cle)) {
-                resultat += std::string(cle) + "=" + valeur + "\r\n";
+                if (valeur) resultat += std::string(cle) + "=" + valeur + "\r\n";
                 fait = true;
                 continue;
             }
         }
         if (!ligne.empty()) resultat += Elaguer(brute) + "\r\n";
     }
-    if (!fait) {
+    if (!fait && valeur) {
         if (!sectionVue) resultat += std::string("[") + section + "]\r\n";
         resultat += std::string(cle) + "=" + valeur + "\r\n";
     }
