@@ -27,6 +27,14 @@ inline size_t Occurrences(const std::string &texte, const std::string &motif) {
   return n;
 }
 
+// Points the stand-in platform library at a fresh fixture holding texte and at an emptied log.
+inline void FixerDoublure(const std::string &fixture, const std::string &texte, const std::string &journal) {
+  EcrireFichier(fixture, texte);
+  DeleteFileA(journal.c_str());
+  SetEnvironmentVariableA("QUILOR_STANDIN", fixture.c_str());
+  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", journal.c_str());
+}
+
 inline HWND Parent() {
   static HWND parent = CreateWindowExA(0, "STATIC", "essai", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
                                        nullptr, nullptr, nullptr);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "essais.h"
+
 // A program of the build started (in dossier when given, with its arguments), its main window
 // found by class once it is shown; closed and waited for at the end.
 struct ProgrammeLance {
@@ -44,6 +46,18 @@ struct ProgrammeLance {
     }
   }
 };
+
+// Repondre once the box of another process is shown, so that the button is not pressed while it
+// is being made.
+inline std::string RepondreAffichee(const char *titre, int bouton) {
+  for (int k = 0; k < 100; k++) {
+    HWND b = FindWindowA("#32770", titre);
+    if (b && IsWindowVisible(b)) break;
+    Sleep(50);
+  }
+  Sleep(100);
+  return Repondre(titre, bouton);
+}
 
 // What a program of the build writes to its standard output (a pipe), and its exit code.
 inline std::string SortieConsole(const char *exe, const char *arguments, DWORD *code) {

@@ -12,17 +12,6 @@
 
 namespace {
 
-// Repondre once the box is shown, so that the button is not pressed while it is being made.
-std::string Boite(const char *titre, int bouton) {
-  for (int k = 0; k < 100; k++) {
-    HWND b = FindWindowA("#32770", titre);
-    if (b && IsWindowVisible(b)) break;
-    Sleep(50);
-  }
-  Sleep(100);
-  return Repondre(titre, bouton);
-}
-
 void Cliquer(HWND fenetre, int id) {
   PostMessageA(fenetre, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(fenetre, id));
 }
@@ -49,20 +38,21 @@ TEST(CorbeilleFenetre, RestoreDestroyAndEmptyReachTheLibrary) {
     EXPECT_EQ(SendMessageA(liste, LVM_GETITEMCOUNT, 0, 0), 2);
     // Nothing selected: the information box, and nothing asked of the library.
     Cliquer(c.fenetre, 11);
-    EXPECT_EQ(Boite("Corbeille", IDOK), "Choisissez d'abord un élément dans la liste.");
+    EXPECT_EQ(RepondreAffichee("Corbeille", IDOK), "Choisissez d'abord un élément dans la liste.");
     Pomper(500);  // the closed box is gone before the next press
     SendMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
     Pomper(300);
     Cliquer(c.fenetre, 11);
-    EXPECT_EQ(Boite("Corbeille", IDOK), "C:\\Documents\\a.txt\n\nSon dossier d'origine n'existe plus. (erreur 3)");
+    EXPECT_EQ(RepondreAffichee("Corbeille", IDOK),
+              "C:\\Documents\\a.txt\n\nSon dossier d'origine n'existe plus. (erreur 3)");
     Pomper(500);  // the closed box is gone before the next press
     SendMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
     Pomper(300);
     Cliquer(c.fenetre, 12);
-    EXPECT_EQ(Boite("Corbeille", IDYES).rfind("Supprimer définitivement « a.txt » ?", 0), 0u);
+    EXPECT_EQ(RepondreAffichee("Corbeille", IDYES).rfind("Supprimer définitivement « a.txt » ?", 0), 0u);
     Pomper(500);  // the closed box is gone before the next press
     Cliquer(c.fenetre, 13);
-    std::string vider = Boite("Corbeille", IDYES);
+    std::string vider = RepondreAffichee("Corbeille", IDYES);
     EXPECT_EQ(vider.rfind("Vider la Corbeille ?\n\nSes 2 éléments seront recouverts", 0), 0u) << vider;
     Pomper(500);  // the closed box is gone before the next press
   }

@@ -10,21 +10,6 @@
 #include "essais.h"
 #include "programme.h"
 
-namespace {
-
-// Repondre once the box is shown, so that the button is not pressed while it is being made.
-std::string Boite(const char *titre, int bouton) {
-  for (int k = 0; k < 100; k++) {
-    HWND b = FindWindowA("#32770", titre);
-    if (b && IsWindowVisible(b)) break;
-    Sleep(50);
-  }
-  Sleep(100);
-  return Repondre(titre, bouton);
-}
-
-}  // namespace
-
 TEST(GestionnaireFenetre, TheSystemCannotBeEndedAndAnotherTaskIsAskedOfTheLibrary) {
   std::string fixture = Temporaire("gestionnaire_fenetre.quilor.txt"), journal = Temporaire("gestionnaire_fenetre.log");
   ASSERT_EQ(EcrireFichier(fixture,
@@ -43,19 +28,19 @@ TEST(GestionnaireFenetre, TheSystemCannotBeEndedAndAnotherTaskIsAskedOfTheLibrar
     HWND liste = GetDlgItem(g.fenetre, 11);
     EXPECT_EQ(SendMessageA(liste, LVM_GETITEMCOUNT, 0, 0), 2);  // the line of three fields is skipped
     PostMessageA(g.fenetre, WM_COMMAND, MAKEWPARAM(12, BN_CLICKED), 0);
-    EXPECT_EQ(Boite("Gestionnaire des tâches", IDOK), "Choisissez d'abord un programme dans la liste.");
+    EXPECT_EQ(RepondreAffichee("Gestionnaire des tâches", IDOK), "Choisissez d'abord un programme dans la liste.");
     Pomper(500);  // the closed box is gone before the next press
     SendMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
     Pomper(300);
     PostMessageA(g.fenetre, WM_COMMAND, MAKEWPARAM(12, BN_CLICKED), 0);
-    EXPECT_EQ(Boite("Gestionnaire des tâches", IDOK).rfind("Le système lui-même ne peut pas être arrêté ici.", 0), 0u);
+    EXPECT_EQ(RepondreAffichee("Gestionnaire des tâches", IDOK).rfind("Le système lui-même ne peut pas être arrêté ici.", 0), 0u);
     Pomper(500);  // the closed box is gone before the next press
     SendMessageA(liste, WM_KEYDOWN, VK_DOWN, 0);
     Pomper(300);
     PostMessageA(g.fenetre, WM_COMMAND, MAKEWPARAM(12, BN_CLICKED), 0);
-    EXPECT_EQ(Boite("Fin de tâche", IDYES), "Arrêter « bureau » ?\n\nCe qu'il n'a pas enregistré sera perdu.");
+    EXPECT_EQ(RepondreAffichee("Fin de tâche", IDYES), "Arrêter « bureau » ?\n\nCe qu'il n'a pas enregistré sera perdu.");
     Pomper(500);  // the closed box is gone before the next press
-    EXPECT_EQ(Boite("Gestionnaire des tâches", IDOK), "Ce programme est déjà fermé.");
+    EXPECT_EQ(RepondreAffichee("Gestionnaire des tâches", IDOK), "Ce programme est déjà fermé.");
     Pomper(500);  // the closed box is gone before the next press
   }
   SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);

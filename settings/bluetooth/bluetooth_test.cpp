@@ -23,12 +23,7 @@ const char Adaptateur[] =
     "QlrBtQuestion\t=>\t1\tLe code 123456 est-il affiché sur l'appareil ?\n"
     "QlrBtQuestion\t=>\t0\n";
 
-void Fixer(const std::string &texte) {
-  EcrireFichier(Fixture, texte);
-  DeleteFileA(Journal.c_str());
-  SetEnvironmentVariableA("QUILOR_STANDIN", Fixture.c_str());
-  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", Journal.c_str());
-}
+void Fixer(const std::string &texte) { FixerDoublure(Fixture, texte, Journal); }
 
 TEST(FenetreBluetooth, APairingQuestionDuringASlowConnectGivesOneBoxAndEnterWaits) {
   Fixer(Adaptateur);

@@ -174,24 +174,16 @@ void Question(void) {
   bt.question = 0;
 }
 
-HFONT Police(int hauteur, int graisse) {
-  return CreateFontA(hauteur, 0, 0, 0, graisse, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Segoe UI");
-}
-
 HWND Controle(const char *classe, const char *texte, DWORD style, DWORD etendu, int x, int y, int l, int h, int id) {
-  HWND c = CreerFenetre(etendu, classe, texte, WS_CHILD | WS_VISIBLE | style, x, y, l, h, bt.fenetre,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr);
-  SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(bt.etiquettes), 0);
-  return c;
+  return CreerFenetrePolice(bt.fenetre, etendu, classe, texte, style, x, y, l, h, id, bt.etiquettes);
 }
 
 void SurCreation(HWND f) {
   bt.fenetre = f;
   bt.travail.fenetre = f;
-  bt.titre = Police(-22, FW_NORMAL);
-  bt.etiquettes = Police(-14, FW_NORMAL);
-  bt.police = Police(-16, 600);
+  bt.titre = PoliceSegoe(22, FW_NORMAL);
+  bt.etiquettes = PoliceSegoe(14, FW_NORMAL);
+  bt.police = PoliceSegoe(16, 600);
   RECT c;
   GetClientRect(f, &c);
   int W = c.right, H = c.bottom;

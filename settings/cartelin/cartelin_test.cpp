@@ -13,12 +13,7 @@ namespace {
 const std::string Fixture = Temporaire("cartelin_test_fixture.txt");
 const std::string Journal = Temporaire("cartelin_test_journal.txt");
 
-void Fixer(const std::string &texte) {
-  EcrireFichier(Fixture, texte);
-  DeleteFileA(Journal.c_str());
-  SetEnvironmentVariableA("QUILOR_STANDIN", Fixture.c_str());
-  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", Journal.c_str());
-}
+void Fixer(const std::string &texte) { FixerDoublure(Fixture, texte, Journal); }
 
 void AttendreLibre(void) {
   for (int i = 0; i < 500 && EtatCartelin()->travail.occupe; i++) Pomper(10);

@@ -160,24 +160,16 @@ void SurCommande(int id) {
   }
 }
 
-HFONT Police(int hauteur, int graisse) {
-  return CreateFontA(hauteur, 0, 0, 0, graisse, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Segoe UI");
-}
-
 HWND Controle(const char *classe, const char *texte, DWORD style, DWORD etendu, int x, int y, int l, int h, int id) {
-  HWND c = CreerFenetre(etendu, classe, texte, WS_CHILD | WS_VISIBLE | style, x, y, l, h, carte.fenetre,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr);
-  SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(carte.etiquettes), 0);
-  return c;
+  return CreerFenetrePolice(carte.fenetre, etendu, classe, texte, style, x, y, l, h, id, carte.etiquettes);
 }
 
 void SurCreation(HWND f) {
   carte.fenetre = f;
   carte.travail.fenetre = f;
-  carte.titre = Police(-22, FW_NORMAL);
-  carte.etiquettes = Police(-14, FW_NORMAL);
-  carte.titres = Police(-15, 600);
+  carte.titre = PoliceSegoe(22, FW_NORMAL);
+  carte.etiquettes = PoliceSegoe(14, FW_NORMAL);
+  carte.titres = PoliceSegoe(15, 600);
   RECT c;
   GetClientRect(f, &c);
   int W = c.right, H = c.bottom;

@@ -18,10 +18,7 @@ class FenetreDuplicom : public ::testing::Test {
  protected:
   HWND f = nullptr;
   void Ouvrir(const std::string &fixture) {
-    EcrireFichier(Fixture, fixture);
-    DeleteFileA(Journal.c_str());
-    SetEnvironmentVariableA("QUILOR_STANDIN", Fixture.c_str());
-    SetEnvironmentVariableA("QUILOR_STANDIN_LOG", Journal.c_str());
+    FixerDoublure(Fixture, fixture, Journal);
     f = OuvrirDuplicom(GetModuleHandleA(nullptr));
     ASSERT_NE(f, nullptr);
   }

@@ -26,11 +26,6 @@ F Fonction(const char *nom) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(FonctionQuilor(nom)));
 }
 
-HFONT Police(int hauteur, int graisse) {
-  return CreateFontA(hauteur, 0, 0, 0, graisse, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Segoe UI");
-}
-
 COLORREF Couleur(int genre) {
   return genre == 2 ? RGB(157, 93, 0) : genre == 1 ? RGB(0, 95, 184) : RGB(120, 120, 120);
 }
@@ -450,10 +445,10 @@ HWND OuvrirDuplicom(HINSTANCE instance) {
   memcpy(polices, etat.polices, sizeof polices);
   etat = Duplicom{};
   if (!polices[0]) {
-    polices[0] = Police(-22, FW_NORMAL);
-    polices[1] = Police(-14, FW_NORMAL);
-    polices[2] = Police(-15, 600);
-    polices[3] = Police(-13, FW_NORMAL);
+    polices[0] = PoliceSegoe(22, FW_NORMAL);
+    polices[1] = PoliceSegoe(14, FW_NORMAL);
+    polices[2] = PoliceSegoe(15, 600);
+    polices[3] = PoliceSegoe(13, FW_NORMAL);
   }
   memcpy(etat.polices, polices, sizeof polices);
   WNDCLASSA wc = {};

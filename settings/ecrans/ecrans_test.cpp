@@ -21,12 +21,7 @@ const char DeuxEcrans[] =
     "QlrEcran\t256\t=>\t1\t1920\t1200\tDELL U2412M\n"
     "QlrEcran\t1\t=>\t1\t1280\t0\t800\t600\tHDMI-1\n";
 
-void Fixer(const std::string &texte) {
-  EcrireFichier(Fixture, texte);
-  DeleteFileA(Journal.c_str());
-  SetEnvironmentVariableA("QUILOR_STANDIN", Fixture.c_str());
-  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", Journal.c_str());
-}
+void Fixer(const std::string &texte) { FixerDoublure(Fixture, texte, Journal); }
 
 std::string Texte(HWND f) {
   char b[64] = "";

@@ -24,11 +24,6 @@ F Fonction(const char *nom) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(FonctionQuilor(nom)));
 }
 
-HFONT Police(int hauteur, int graisse) {
-  return CreateFontA(-hauteur, 0, 0, 0, graisse, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Segoe UI");
-}
-
 int Mode(int demande) {
   QlrEntierFn mode = Fonction<QlrEntierFn>("QlrEcransMode");
   return mode ? mode(demande) : 1;
@@ -56,7 +51,7 @@ LRESULT CALLBACK ProcedureNumero(HWND f, UINT message, WPARAM w, LPARAM l) {
   HBRUSH fond = CreateSolidBrush(RGB(0, 84, 166));
   FillRect(dc, &r, fond);
   DeleteObject(fond);
-  if (!etat.identification) etat.identification = Police(110, 700);
+  if (!etat.identification) etat.identification = PoliceSegoe(110, 700);
   char texte[24] = "";
   GetWindowTextA(f, texte, sizeof texte);
   SelectObject(dc, etat.identification);
@@ -113,9 +108,9 @@ HWND Bouton(const char *texte, DWORD style, int x, int y, int l, int h, int id) 
 
 void SurCreation(HWND f) {
   etat.fenetre = f;
-  etat.titre = Police(22, 400);
-  etat.normale = Police(14, 400);
-  etat.chiffres = Police(40, 700);
+  etat.titre = PoliceSegoe(22, 400);
+  etat.normale = PoliceSegoe(14, 400);
+  etat.chiffres = PoliceSegoe(40, 700);
   LireEcrans();
   RECT c;
   GetClientRect(f, &c);

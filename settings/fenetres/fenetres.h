@@ -38,6 +38,11 @@ HWND CreerFenetre(const char *classe, const char *texte, DWORD style, int x, int
    rule, then WM_SETFONT with police (no redraw). */
 HWND CreerFenetrePolice(HWND parent, const char *classe, const char *texte, DWORD style, int x, int y, int largeur,
                         int hauteur, int id, HFONT police);
+/* The same with an extended style. */
+HWND CreerFenetrePolice(HWND parent, DWORD styleEtendu, const char *classe, const char *texte, DWORD style, int x,
+                        int y, int largeur, int hauteur, int id, HFONT police);
+/* The programs' "Segoe UI" font, ClearType, hauteur pixels for the characters, of weight graisse. */
+HFONT PoliceSegoe(int hauteur, int graisse);
 /* LB_ADDSTRING of the line, translated while translation is active unless the list box is
    owner-drawn without strings (then the pointer is its item data). Returns LB_ADDSTRING's answer. */
 int AjouterLigne(HWND liste, const char *texte);

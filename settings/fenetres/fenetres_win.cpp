@@ -39,10 +39,21 @@ HWND CreerFenetre(const char *classe, const char *texte, DWORD style, int x, int
 
 HWND CreerFenetrePolice(HWND parent, const char *classe, const char *texte, DWORD style, int x, int y, int largeur,
                         int hauteur, int id, HFONT police) {
-  HWND f = CreateWindowExA(0, classe, TexteSelonClasse(classe, texte), style | WS_CHILD | WS_VISIBLE, x, y, largeur,
-                           hauteur, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  return CreerFenetrePolice(parent, 0, classe, texte, style, x, y, largeur, hauteur, id, police);
+}
+
+HWND CreerFenetrePolice(HWND parent, DWORD styleEtendu, const char *classe, const char *texte, DWORD style, int x,
+                        int y, int largeur, int hauteur, int id, HFONT police) {
+  HWND f = CreateWindowExA(styleEtendu, classe, TexteSelonClasse(classe, texte), style | WS_CHILD | WS_VISIBLE, x, y,
+                           largeur, hauteur, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
+                           nullptr);
   if (f) SendMessageA(f, WM_SETFONT, reinterpret_cast<WPARAM>(police), 0);
   return f;
+}
+
+HFONT PoliceSegoe(int hauteur, int graisse) {
+  return CreateFontA(-hauteur, 0, 0, 0, graisse, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Segoe UI");
 }
 
 int AjouterLigne(HWND liste, const char *texte) {

@@ -15,12 +15,7 @@ namespace {
 const std::string Fixture = Temporaire("imprimantes_test_fixture.txt");
 const std::string Journal = Temporaire("imprimantes_test_journal.txt");
 
-void Fixer(const std::string &texte) {
-  EcrireFichier(Fixture, texte);
-  DeleteFileA(Journal.c_str());
-  SetEnvironmentVariableA("QUILOR_STANDIN", Fixture.c_str());
-  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", Journal.c_str());
-}
+void Fixer(const std::string &texte) { FixerDoublure(Fixture, texte, Journal); }
 
 const char Deux[] =
     "QlrImprimantes\t1\t=>\t1\timprimante\tBureau\tipp://192.168.1.20\tLaser\tprête\tdefaut\n"

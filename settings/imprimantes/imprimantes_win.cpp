@@ -30,11 +30,6 @@ int Abandon(HDC dc) { return AbortDoc(dc); }
 const DocumentGdi DocumentSysteme = {CreerDc, DebutDocument, DebutPage, FinPage, FinDocument, Abandon};
 DocumentGdi document = DocumentSysteme;
 
-HFONT Police(int hauteur, int graisse) {
-  return CreateFontA(-hauteur, 0, 0, 0, graisse, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Segoe UI");
-}
-
 void Remplir(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
   RECT r = {x1, y1, x2, y2};
   HBRUSH b = CreateSolidBrush(c);
@@ -522,10 +517,10 @@ LRESULT CALLBACK ProcedureAjout(HWND f, UINT message, WPARAM w, LPARAM l);
 
 int EnregistrerClassesImprimantes(HINSTANCE instance) {
   if (!etat.titre) {
-    etat.titre = Police(22, 400);
-    etat.normale = Police(14, 400);
-    etat.noms = Police(15, 600);
-    etat.petite = Police(13, 400);
+    etat.titre = PoliceSegoe(22, 400);
+    etat.normale = PoliceSegoe(14, 400);
+    etat.noms = PoliceSegoe(15, 600);
+    etat.petite = PoliceSegoe(13, 400);
   }
   WNDCLASSA wc = {};
   wc.lpfnWndProc = Procedure;

@@ -17,10 +17,7 @@ class FenetrePareFeu : public ::testing::Test {
  protected:
   HWND f = nullptr;
   void Ouvrir(const std::string &fixture) {
-    EcrireFichier(Fixture, fixture);
-    DeleteFileA(Journal.c_str());
-    SetEnvironmentVariableA("QUILOR_STANDIN", Fixture.c_str());
-    SetEnvironmentVariableA("QUILOR_STANDIN_LOG", Journal.c_str());
+    FixerDoublure(Fixture, fixture, Journal);
     f = OuvrirPareFeu(GetModuleHandleA(nullptr));
     ASSERT_NE(f, nullptr);
   }

@@ -26,10 +26,7 @@ class FenetreSon : public ::testing::Test {
  protected:
   HWND f = nullptr;
   void SetUp() override {
-    EcrireFichier(Fixture, Cartes);
-    DeleteFileA(Journal.c_str());
-    SetEnvironmentVariableA("QUILOR_STANDIN", Fixture.c_str());
-    SetEnvironmentVariableA("QUILOR_STANDIN_LOG", Journal.c_str());
+    FixerDoublure(Fixture, Cartes, Journal);
     f = OuvrirSon(GetModuleHandleA(nullptr));
     ASSERT_NE(f, nullptr);
   }

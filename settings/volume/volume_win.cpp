@@ -28,11 +28,6 @@ F Fonction(const char *nom) {
 
 HWND Element(int id) { return GetDlgItem(son.fenetre, id); }
 
-HFONT Police(int hauteur, int graisse) {
-  return CreateFontA(-hauteur, 0, 0, 0, graisse, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Segoe UI");
-}
-
 HWND CreerControleSon(const char *classe, const char *texte, DWORD style, int x, int y, int l, int h, int id,
                       HFONT police) {
   HWND f = CreerFenetre(classe, texte, style | WS_CHILD | WS_VISIBLE, x, y, l, h, son.fenetre,
@@ -333,11 +328,11 @@ void SurCreation(HWND f) {
   son.zoneCables = {24, 292, W - 24, 388};
   son.zoneEcoute = {24, 470, W - 300, 500};
   son.ligne.rect = {24, 508, W - 24, 542};
-  son.polices[0] = Police(22, 400);
-  son.polices[1] = Police(14, 400);
-  son.polices[2] = Police(20, 600);
-  son.polices[3] = Police(15, 600);
-  son.polices[4] = Police(13, 400);
+  son.polices[0] = PoliceSegoe(22, 400);
+  son.polices[1] = PoliceSegoe(14, 400);
+  son.polices[2] = PoliceSegoe(20, 600);
+  son.polices[3] = PoliceSegoe(15, 600);
+  son.polices[4] = PoliceSegoe(13, 400);
   HFONT normale = son.polices[1];
   const DWORD Liste = WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
   CreerControleSon("COMBOBOX", "", Liste, 160, 60, W - 184, 220, IdSortie, normale);

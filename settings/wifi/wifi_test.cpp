@@ -20,12 +20,7 @@ const char Radio[] =
     "QlrWifiReseau\t1\t=>\t0\t\t-80\t1\n"
     "QlrWifiConnecte\t*\t*\t=>\t1 attendre=essai-wifi\tConnecté à « Maison ».\n";
 
-void Fixer(const std::string &texte) {
-  EcrireFichier(Fixture, texte);
-  DeleteFileA(Journal.c_str());
-  SetEnvironmentVariableA("QUILOR_STANDIN", Fixture.c_str());
-  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", Journal.c_str());
-}
+void Fixer(const std::string &texte) { FixerDoublure(Fixture, texte, Journal); }
 
 void AttendreLibre(void) {
   for (int i = 0; i < 500 && EtatWifi()->travail.occupe; i++) Pomper(10);

@@ -162,24 +162,16 @@ void SurCommande(int id, int notification) {
   }
 }
 
-HFONT Police(int hauteur, int graisse) {
-  return CreateFontA(hauteur, 0, 0, 0, graisse, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Segoe UI");
-}
-
 HWND Controle(const char *classe, const char *texte, DWORD style, DWORD etendu, int x, int y, int l, int h, int id) {
-  HWND c = CreerFenetre(etendu, classe, texte, WS_CHILD | WS_VISIBLE | style, x, y, l, h, wifi.fenetre,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr);
-  SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(wifi.etiquettes), 0);
-  return c;
+  return CreerFenetrePolice(wifi.fenetre, etendu, classe, texte, style, x, y, l, h, id, wifi.etiquettes);
 }
 
 void SurCreation(HWND f) {
   wifi.fenetre = f;
   wifi.travail.fenetre = f;
-  wifi.titre = Police(-22, FW_NORMAL);
-  wifi.etiquettes = Police(-14, FW_NORMAL);
-  wifi.police = Police(-16, 600);
+  wifi.titre = PoliceSegoe(22, FW_NORMAL);
+  wifi.etiquettes = PoliceSegoe(14, FW_NORMAL);
+  wifi.police = PoliceSegoe(16, 600);
   RECT c;
   GetClientRect(f, &c);
   int W = c.right, H = c.bottom;
