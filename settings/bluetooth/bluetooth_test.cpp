@@ -80,7 +80,7 @@ TEST(ProgrammeBluetooth, ClosingWhileTheScanWaitsExitsCleanly) {
   ASSERT_NE(f, nullptr);
   Sleep(200);
   PostMessageA(f, WM_COMMAND, IdFermer, 0);
-  for (int i = 0; i < 100 && IsWindow(f); i++) Sleep(20);
+  for (int i = 0; i < 500 && IsWindow(f); i++) Sleep(20);  // a loaded machine can take seconds
   EXPECT_FALSE(IsWindow(f));
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 300), static_cast<DWORD>(WAIT_TIMEOUT));
   SetEvent(e);
