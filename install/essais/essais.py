@@ -30,11 +30,13 @@ def outil(*arguments):
     return r.returncode, r.stdout.decode("utf-8", "replace")
 
 
-def attendre_fenetre(classe, delai=30):
-    """1 once a top-level window of that class exists (a loaded machine can take seconds)."""
+def attendre_fenetre(titre, delai=30):
+    """1 once a window of that title is on the display (a loaded machine can take seconds). It
+    asks the X server, not Wine, so a busy prefix cannot stall the wait."""
     fin = time.time() + delai
     while time.time() < fin:
-        if outil("existe", classe)[0] == 0:
+        r = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, timeout=10)
+        if f'"{titre}"'.encode() in r.stdout:
             return 1
         time.sleep(0.3)
     return 0

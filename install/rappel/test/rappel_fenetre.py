@@ -16,7 +16,9 @@ with tempfile.TemporaryDirectory() as dossier:
     shutil.copy(os.path.join(essais.BIN, "quilor.dll"), dossier)
     import subprocess
     p = subprocess.Popen([essais.WINE, os.path.join(dossier, "rappel.exe")], cwd=dossier, env=essais.environnement())
-    if not essais.attendre_fenetre("Installez"):
+    # The first start's window is awaited on the display: a Wine helper started before it could
+    # become the one that starts the desktop process, which keeps its output open.
+    if not essais.attendre_fenetre("Rappel d'installation"):
         echecs.append("the first start shows no window")
     essais.photo("rappel.png", 1)
     second = subprocess.Popen([essais.WINE, os.path.join(dossier, "rappel.exe")], cwd=dossier,
