@@ -1395,3 +1395,96 @@ TEST(ProviderStatements, StoredParameterQueriesGiveTheRowsOfTheirSelectWrittenOu
 }
 
 }  // namespace
+
+namespace {
+
+// A text of n characters that no compression shortens much, with non-Latin characters in it.
+std::wstring LongText(size_t n, unsigned seed) {
+    std::wstring text(n, L' ');
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 1103515245u + 12345u;
+        unsigned pick = (seed >> 16) % 40;
+        text[i] = pick < 26 ? wchar_t(L'a' + pick) : pick < 36 ? wchar_t(0x0430 + pick - 26) : L' ';
+    }
+    return text;
+}
+
+TEST(ProviderChunks, MegabyteTextsReachAMemoWholeThroughValueAndChunks) {
+    std::wstring path = CopyOfFixture("DateTestDatabase.mdb", "client-megabyte.mdb");
+    ASSERT_FALSE(path.empty());
+    Text connectionString((L"Data Source=" + path).c_str());
+    AdoConnection* connection = nullptr;
+    ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &connection));
+    ASSERT_EQ(S_OK, connection->slots->Open(connection, connectionString.value, nullptr, nullptr, -1));
+    HRESULT hr;
+    AdoRecordset* recordset = OpenWritable(connection, &hr);
+    ASSERT_EQ(S_OK, hr);
+    const std::wstring whole = LongText(1 << 20, 1);
+    const std::wstring pieces[3] = {LongText(700000, 2), LongText(1, 3), LongText(500000, 4)};
+    AdoFields* fields = nullptr;
+    recordset->slots->get_Fields(recordset, &fields);
+    AdoField* memo = nullptr;
+    VARIANT name = Name(L"LongTextCol");
+    ASSERT_EQ(S_OK, fields->slots->get_Item(fields, name, &memo));
+    VariantClear(&name);
+    // Row 1 gets a megabyte through Value, row 2 three pieces through AppendChunk.
+    recordset->slots->MoveFirst(recordset);
+    VARIANT value = Name(whole.c_str());
+    ASSERT_EQ(S_OK, memo->slots->put_Value(memo, value));
+    VariantClear(&value);
+    ASSERT_EQ(S_OK, recordset->slots->Update(recordset, Missing(), Missing()));
+    recordset->slots->MoveNext(recordset);
+    for (const std::wstring& piece : pieces) {
+        value = Name(piece.c_str());
+        ASSERT_EQ(S_OK, memo->slots->AppendChunk(memo, value));
+        VariantClear(&value);
+    }
+    ASSERT_EQ(S_OK, recordset->slots->Update(recordset, Missing(), Missing()));
+    // A megabyte text is no number and no field name; the row stays as it is.
+    VARIANT id = Name(L"IDCol"), huge = Name(whole.c_str());
+    EXPECT_EQ(HRESULT(0x800A0D5D), recordset->slots->put_Collect(recordset, id, huge));
+    VARIANT shown;
+    EXPECT_EQ(HRESULT(0x800A0CC1), recordset->slots->get_Collect(recordset, huge, &shown));
+    VariantClear(&huge);
+    VariantClear(&id);
+    memo->slots->Release(memo);
+    fields->slots->Release(fields);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+    // Read back from the file by a new Connection: whole, then in chunks that cross the pieces.
+    AdoConnection* again = nullptr;
+    ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &again));
+    ASSERT_EQ(S_OK, again->slots->Open(again, connectionString.value, nullptr, nullptr, -1));
+    AdoRecordset* check = OpenSql(again, L"SELECT IDCol, LongTextCol FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    check->slots->get_Fields(check, &fields);
+    ASSERT_EQ(S_OK, fields->slots->get_Item(fields, Int(1), &memo));
+    const std::wstring expected[2] = {whole, pieces[0] + pieces[1] + pieces[2]};
+    for (const std::wstring& wanted : expected) {
+        ASSERT_EQ(S_OK, memo->slots->get_Value(memo, &value));
+        ASSERT_EQ(VT_BSTR, V_VT(&value));
+        EXPECT_EQ(wanted.size(), SysStringLen(V_BSTR(&value)));
+        EXPECT_TRUE(wanted == std::wstring(V_BSTR(&value), SysStringLen(V_BSTR(&value))));
+        VariantClear(&value);
+        ADO_LONGPTR size = 0;
+        memo->slots->get_ActualSize(memo, &size);
+        EXPECT_EQ(ADO_LONGPTR(2 * wanted.size()), size);
+        std::wstring joined;
+        for (;;) {
+            VARIANT piece;
+            ASSERT_EQ(S_OK, memo->slots->GetChunk(memo, 300000, &piece));
+            if (V_VT(&piece) == VT_NULL) break;
+            joined.append(V_BSTR(&piece), SysStringLen(V_BSTR(&piece)));
+            VariantClear(&piece);
+        }
+        EXPECT_TRUE(wanted == joined);
+        check->slots->MoveNext(check);
+    }
+    memo->slots->Release(memo);
+    fields->slots->Release(fields);
+    check->slots->Release(check);
+    again->slots->Release(again);
+    DeleteFileW(path.c_str());
+}
+
+}  // namespace
