@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "essais.h"
+#include "programme.h"
 
 namespace {
 
@@ -121,28 +122,6 @@ struct Explorateur {
 
 bool Existe(const char *nom) { return GetFileAttributesA(nom) != INVALID_FILE_ATTRIBUTES; }
 
-// The window's client area as a BMP in the build's screenshot folder, to be looked at.
-void Photographier(HWND fenetre, const char *nom) {
-  RECT r;
-  GetClientRect(fenetre, &r);
-  HDC dc = GetDC(fenetre), memoire = CreateCompatibleDC(dc);
-  BITMAPINFOHEADER e = {sizeof e, r.right, r.bottom, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void *bits;
-  HBITMAP image = CreateDIBSection(dc, (BITMAPINFO *)&e, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ avant = SelectObject(memoire, image);
-  BitBlt(memoire, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
-  GdiFlush();
-  DWORD taille = (DWORD)(((r.right * 3 + 3) & ~3) * r.bottom);
-  BITMAPFILEHEADER f = {0x4D42, (DWORD)(sizeof f + sizeof e + taille), 0, 0, (DWORD)(sizeof f + sizeof e)};
-  std::string contenu((const char *)&f, sizeof f);
-  contenu.append((const char *)&e, sizeof e);
-  contenu.append((const char *)bits, taille);
-  EcrireFichier(std::string(QUILOR_BIN_DIR) + "/../" + nom, contenu);
-  SelectObject(memoire, avant);
-  DeleteObject(image);
-  DeleteDC(memoire);
-  ReleaseDC(fenetre, dc);
-}
 
 }  // namespace
 
