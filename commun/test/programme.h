@@ -61,14 +61,16 @@ inline std::string RepondreAffichee(const char *titre, int bouton) {
   return Repondre(titre, bouton);
 }
 
-// What a program of the build writes to its standard output (a pipe), and its exit code.
+// What a program of the build (or at a full path) writes to its standard output (a pipe), and its
+// exit code.
 inline std::string SortieConsole(const char *exe, const char *arguments, DWORD *code) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE lecture, ecriture;
   *code = (DWORD)-1;
   if (!CreatePipe(&lecture, &ecriture, &sa, 0)) return "";
   SetHandleInformation(lecture, HANDLE_FLAG_INHERIT, 0);
-  std::string ligne = std::string("\"") + QUILOR_BIN_DIR + "/" + exe + "\" " + arguments;
+  std::string chemin = exe[0] && exe[1] == ':' ? std::string(exe) : std::string(QUILOR_BIN_DIR) + "/" + exe;
+  std::string ligne = "\"" + chemin + "\" " + arguments;
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
