@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "essai_liaison.h"
 #include "reception.h"
 #include "systeme.h"
 
@@ -348,6 +352,7 @@ std::atomic<int> tours{0};
 // Each wait fills every queued buffer, as 20 ms of recording would.
 void Attendre(void*, uint32_t)
 {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     tours++;
     for (FausseEntete* h : entree.enFile) {
         int16_t* s = (int16_t*)h->zone;
@@ -493,3 +498,96 @@ TEST_F(Micro, EmptyBuffersGoBackWithoutASend)
     EXPECT_EQ(entree.ouvertures.size(), 1u);
     EXPECT_EQ(entree.ouvertures[0].first, 48000u);
 }
+
+#ifndef _WIN32
+
+namespace {
+
+uint32_t Un(void)
+{
+    return 1;
+}
+
+// A link to the Python peer with the sound options agreed and both fake devices in place.
+class SonPair : public EssaiLiaison {
+protected:
+    void SetUp() override
+    {
+        EssaiLiaison::SetUp();
+        sortie = FauxAppareil();
+        entree = FauxAppareil();
+        PiloteSortieSon = FauxPilote;
+        PiloteSortieSon.Ouvrir = OuvrirSortie;
+        PiloteMicrophone.entree = FauxPilote;
+        PiloteMicrophone.entree.Ouvrir = OuvrirEntree;
+        PiloteMicrophone.CreerEvenement = CreerEvenement;
+        PiloteMicrophone.Attendre = Attendre;
+        PiloteMicrophone.FermerEvenement = FermerEvenement;
+        PiloteMicrophone.Envoyer = EnvoyerMessage;
+        HorlogeSon = Tick;
+        Appels.SortiesSon = Un;
+        Appels.EntreesSon = Un;
+        Appels.Poster = Poster;
+        postes.clear();
+        tours = 0;
+        rienEnregistre = perdreAuTour = 0;
+    }
+};
+
+}  // namespace
+
+// The peer's blocks (a 440 Hz sine from the Python reference) reach the device decoded, each
+// format change reopens it, and the receiver's end closes it.
+TEST_F(SonPair, ThePeersBlocksArePlayed)
+{
+    DemarrerPair({"--actions", "son:44100:2:10,son:22050:1:3,fin"});
+    ASSERT_EQ(Relier(), 1);
+    ASSERT_TRUE(LaLiaison.options & OptionSon);
+    EXPECT_EQ(BoucleReception(NouvelleGenerationReception()), FinNormale);
+    ASSERT_EQ(sortie.ecrits.size(), 15u) << "silence and 10 blocks, silence and 3 blocks";
+    EXPECT_EQ(sortie.ouvertures.size(), 2u);
+    EXPECT_EQ(sortie.fermetures, 2) << "the format change, then the receiver's end";
+    const std::vector<int16_t>& pcm = sortie.ecrits[1].pcm;
+    ASSERT_EQ(pcm.size(), 882u * 2);
+    int plusGrandEcart = 0;
+    for (size_t f = 100; f < 882; f++) {
+        int attendu = (int)(12000 * sin(2 * M_PI * 440 * (double)f / 44100));
+        plusGrandEcart = std::max(plusGrandEcart, std::abs(pcm[2 * f] - attendu));
+        ASSERT_EQ(pcm[2 * f], pcm[2 * f + 1]);
+    }
+    EXPECT_LT(plusGrandEcart, 1500) << "the sine, once the step size has adapted";
+}
+
+TEST_F(SonPair, ABlockAt7999HzEndsTheLinkWithReasonTwo)
+{
+    DemarrerPair({"--actions", "son:7999:1:1,pause:5"});
+    ASSERT_EQ(Relier(), 1);
+    EXPECT_EQ(BoucleReception(NouvelleGenerationReception()), FinSonFaux);
+    ASSERT_FALSE(postes.empty());
+    EXPECT_EQ(postes.back().first, (uint32_t)AppFinLiaison);
+    EXPECT_EQ(postes.back().second.first, (uintptr_t)FinSonFaux);
+}
+
+// The microphone's records, read by the peer with the Python reference: 20 ms at 48000 Hz.
+TEST_F(SonPair, ThePeerDecodesTheMicrophone)
+{
+    LaLiaison.microCoche = 1;
+    DemarrerPair({"--actions", "pause:20"});
+    ASSERT_EQ(Relier(), 1);
+    ASSERT_TRUE(LaLiaison.options & OptionMicro);
+    envoisAvantArret = 1000000;
+    uint32_t g = NouvelleGenerationMicro();
+    std::thread micro([g] { ThreadMicro(g); });
+    bool cinq = false;
+    for (int i = 0; i < 500 && !cinq; i++) {
+        cinq = pair.Lignes("MICRO").size() >= 5;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    GenerationMicro.store(0);
+    micro.join();
+    ASSERT_TRUE(cinq);
+    for (const std::string& ligne : pair.Lignes("MICRO")) EXPECT_NE(ligne.find("MICRO 48000 1 960 bon"), std::string::npos) << ligne;
+    EXPECT_TRUE(postes.empty());
+}
+
+#endif
