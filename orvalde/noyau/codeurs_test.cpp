@@ -246,41 +246,67 @@ TEST(Codeurs, ThePeersDecoderReadsTheSamePixels)
     FILE* f = fopen(chemin.c_str(), "wb");
     ASSERT_TRUE(f);
     std::vector<uint8_t> flux(64 * 64 * 8);
+    struct Cas {
+        int w, h, codage, q;
+        std::vector<uint32_t> t;
+        uint16_t plusGrand;
+        uint32_t total;
+    };
+    std::vector<Cas> cas;
     const int tailles[][2] = {{1, 1}, {64, 64}, {17, 5}, {3, 64}, {64, 9}, {33, 31}};
+    int tour = 0;
     for (const auto& taille : tailles)
         for (int genre = 0; genre < 6; genre++)
             for (int codage : {2, 3, 4, 4, 4}) {
-                static int tour = 0;
-                int w = taille[0], h = taille[1], q = QualitesDct[tour++ % 7];
-                std::vector<uint32_t> t = Tuile(w, h, genre), client(t.size());
-                for (uint32_t& p : t) p &= 0xFFFFFF;
-                size_t n = codage == 2   ? CoderCopies(t.data(), w, h, flux.data(), flux.size())
-                           : codage == 3 ? CoderSansPerte(t.data(), w, h, flux.data(), flux.size())
-                                         : CoderDct(t.data(), w, h, q, flux.data(), flux.size());
-                ASSERT_GT(n, 0u);
-                int bon = codage == 2   ? DecoderCopies(flux.data(), n, w, h, client.data())
-                          : codage == 3 ? DecoderSansPerte(flux.data(), n, w, h, client.data())
-                                        : DecoderDct(flux.data(), n, w, h, client.data());
-                ASSERT_EQ(bon, 1);
-                uint8_t entete[9] = {(uint8_t)w, 0, (uint8_t)h, 0, (uint8_t)codage};
-                uint32_t longueur = (uint32_t)n;
-                memcpy(entete + 5, &longueur, 4);  // the test hosts are little-endian
-                fwrite(entete, 1, 9, f);
-                fwrite(flux.data(), 1, n, f);
-                fwrite(t.data(), 4, t.size(), f);
-                fwrite(client.data(), 4, client.size(), f);
+                int q = QualitesDct[tour++ % 7];
+                // Full chroma at quality 100 has every table entry 1.
+                cas.push_back({taille[0], taille[1], codage, q, Tuile(taille[0], taille[1], genre),
+                               (uint16_t)(q == 200 ? 12 : 0xFFFF), 0xFFFFFFFFu});
             }
+    // The self-check's bounds: a gradient at 75, a thin red line on grey at 190.
+    std::vector<uint32_t> degrade(64 * 64), ligne(64 * 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            degrade[y * 64 + x] = (uint32_t)(4 * x) << 16 | (uint32_t)(4 * y) << 8 | (uint32_t)(255 - 2 * (x + y));
+            ligne[y * 64 + x] = x == 31 ? 0xFF0000 : 0x808080;
+        }
+    cas.push_back({64, 64, 4, 75, degrade, 16, 24575});
+    cas.push_back({64, 64, 4, 190, ligne, 40, 0xFFFFFFFFu});
+    for (Cas& c : cas) {
+        int w = c.w, h = c.h, codage = c.codage, q = c.q;
+        std::vector<uint32_t>& t = c.t;
+        std::vector<uint32_t> client(t.size());
+        for (uint32_t& p : t) p &= 0xFFFFFF;
+        size_t n = codage == 2   ? CoderCopies(t.data(), w, h, flux.data(), flux.size())
+                   : codage == 3 ? CoderSansPerte(t.data(), w, h, flux.data(), flux.size())
+                                 : CoderDct(t.data(), w, h, q, flux.data(), flux.size());
+        ASSERT_GT(n, 0u);
+        int bon = codage == 2   ? DecoderCopies(flux.data(), n, w, h, client.data())
+                  : codage == 3 ? DecoderSansPerte(flux.data(), n, w, h, client.data())
+                                : DecoderDct(flux.data(), n, w, h, client.data());
+        ASSERT_EQ(bon, 1);
+        // The test hosts are little-endian.
+        uint8_t entete[15] = {(uint8_t)w, 0, (uint8_t)h, 0, (uint8_t)codage};
+        uint32_t longueur = (uint32_t)n;
+        memcpy(entete + 5, &longueur, 4);
+        memcpy(entete + 9, &c.plusGrand, 2);
+        memcpy(entete + 11, &c.total, 4);
+        fwrite(entete, 1, 15, f);
+        fwrite(flux.data(), 1, n, f);
+        fwrite(t.data(), 4, t.size(), f);
+        fwrite(client.data(), 4, client.size(), f);
+    }
     fclose(f);
     std::string script = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/../test/lire_codeurs.py";
     std::string commande = "python3 " + script + " " + chemin + " 2>&1";
     FILE* p = popen(commande.c_str(), "r");
     ASSERT_TRUE(p);
     std::string sortie;
-    char ligne[256];
-    while (fgets(ligne, sizeof ligne, p)) sortie += ligne;
+    char lu[256];
+    while (fgets(lu, sizeof lu, p)) sortie += lu;
     int etat = pclose(p);
     remove(chemin.c_str());
     EXPECT_EQ(etat, 0) << sortie;
-    EXPECT_NE(sortie.find("LU 180"), std::string::npos) << sortie;
+    EXPECT_NE(sortie.find("LU 182"), std::string::npos) << sortie;
 }
 #endif

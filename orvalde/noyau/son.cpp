@@ -85,6 +85,7 @@ int EcrireBlocSon(SortieSon* sortie, const int16_t* pcm, uint32_t trames)
     for (int i = 0; i < SlotsSon; i++) {
         if (sortie->trames[i]) continue;
         uint32_t octets = trames * sortie->canaux * 2;
+        if (octets > ZoneSlotSon) return -1;
         uint8_t* zone = ZoneSortie(sortie, i);
         if (pcm)
             memcpy(zone, pcm, octets);

@@ -1,9 +1,10 @@
 """Reads tiles that the client's own encoders wrote, with the test peer's decoder.
 
-File: records {u16 width, u16 height, u8 encoding, u32 length, data, the source tile and the
-tile the client's decoder made of it, each width x height u32 words 0x00RRGGBB}.
-Every tile must decode here to exactly the client's pixels; a lossless one to its source, a
-DCT one within the bounds its quality gives (largest error per channel). Where this peer's
+File: records {u16 width, u16 height, u8 encoding, u32 length, u16 largest error, u32 total
+error, data, the source tile and the tile the client's decoder made of it, each width x height
+u32 words 0x00RRGGBB}. Every tile must decode here to exactly the client's pixels; a lossless
+one to its source, a DCT one within the record's bounds on the largest and the total error
+per channel (0xFFFF and 0xFFFFFFFF: none). Where this peer's
 encoder makes the same choices (lossless and DCT), its stream must be byte for byte the same.
 Prints one line per failure and "LU n" at the end; exit 1 on any failure."""
 
@@ -17,21 +18,16 @@ def words(data, pos, n):
     return list(struct.unpack_from("<%dI" % n, data, pos)), pos + 4 * n
 
 
-def largest_error(a, b):
-    return max((abs(((p >> s) & 255) - ((q >> s) & 255)) for p, q in zip(a, b) for s in (0, 8, 16)), default=0)
-
-
-def dct_bound(quality):
-    # Full chroma at quality 100 has every table entry 1; below, the error grows with the step.
-    return 12 if quality == 200 else 255
+def errors(a, b):
+    return [abs(((p >> s) & 255) - ((q >> s) & 255)) for p, q in zip(a, b) for s in (0, 8, 16)]
 
 
 def main(path):
     data = open(path, "rb").read()
     pos, count, failures = 0, 0, 0
     while pos < len(data):
-        w, h, enc, n = struct.unpack_from("<HHBI", data, pos)
-        pos += 9
+        w, h, enc, n, largest, total = struct.unpack_from("<HHBIHI", data, pos)
+        pos += 15
         stream = data[pos:pos + n]
         pos += n
         source, pos = words(data, pos, w * h)
@@ -50,8 +46,9 @@ def main(path):
         if enc in (2, 3) and peer != source:
             print("PERTE %s" % where)
             failures += 1
-        if enc == 4 and largest_error(peer, source) > dct_bound(stream[0]):
-            print("ECART %s q%d: %d" % (where, stream[0], largest_error(peer, source)))
+        e = errors(peer, source)
+        if enc == 4 and (max(e) > largest or sum(e) > total):
+            print("ECART %s q%d: largest %d, total %d" % (where, stream[0], max(e), sum(e)))
             failures += 1
         if enc in (3, 4) and codec_ecran.encode_tile(source, w, h, enc, stream[0] if enc == 4 else 0) != stream:
             print("FLUX %s" % where)
