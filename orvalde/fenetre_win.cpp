@@ -339,7 +339,8 @@ void FermerLiaison(const WCHAR* raison)
     MontrerFormulaire(1);
     static WCHAR texte[1200];
     static char16_t avecMicro[TailleTexteLiaison];
-    ComposerRaisonFin(RaisonAvecNoteMicro(reinterpret_cast<const char16_t*>(raison), avecMicro), nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
+    const char16_t* raisonMicro = RaisonAvecNoteMicro(reinterpret_cast<const char16_t*>(raison), avecMicro);
+    ComposerRaisonFin(raisonMicro, nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
     MettreEtat(texte);
     InvalidateRect(Etat.fenetre, nullptr, TRUE);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "autotest_codecs.h"
 #include "bytes.h"
 #include "codeurs.h"
 #include "ecran.h"
@@ -160,5 +161,10 @@ int main()
         }
         printf("%-14s %7zu %9zu %14.1f %14.1f\n", c.nom, messages.size(), octets, codage, decodage);
     }
-    return 0;
+    // The codec's self-check with its own timing: whole milliseconds over four 64 x 64 images.
+    TempsCodecs temps;
+    int echecs = AutoTestCodecs(&temps);
+    printf("AutoTestCodecs: %d failed; copies %llu us, lossless %llu us, DCT %llu us\n", echecs,
+           (unsigned long long)temps.copies, (unsigned long long)temps.sansPerte, (unsigned long long)temps.dct);
+    return echecs ? 1 : 0;
 }
