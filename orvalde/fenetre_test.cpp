@@ -298,6 +298,9 @@ TEST(Fenetre, SoundWithoutDevicesKeepsTheLink)
     Pomper(2000);
     EXPECT_EQ(LaLiaison.relie.load(), 1) << "the link goes on after the peer's sound";
     const std::u16string note = u" — sans micro : celui de cet ordinateur ne s'ouvre pas";
+    Toile ecran(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    Capturer(nullptr, &ecran);
+    EcrireBmp("orvalde-son", ecran);
     std::u16string titre = Texte(f);
     size_t notes = 0;
     for (size_t p = titre.find(note); p != std::u16string::npos; p = titre.find(note, p + 1)) notes++;
