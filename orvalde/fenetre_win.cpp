@@ -9,6 +9,8 @@
 #include "liaison.h"
 #include "random.h"
 #include "reception.h"
+#include "son.h"
+#include "son_fenetre.h"
 #include "texte.h"
 
 namespace {
@@ -209,6 +211,7 @@ void SeRelierDepuisFormulaire(void)
     }
     uint32_t generation = NouvelleGenerationReception();
     Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
+    if (LaLiaison.options & OptionMicro) DemarrerMicro();
     SetTimer(Etat.fenetre, 1, 300, nullptr);
     SetFocus(Etat.fenetre);
 }
@@ -277,6 +280,16 @@ void SurEcranChange(void)
     InvalidateRect(Etat.fenetre, &a, FALSE);
 }
 
+void SurMicro(WPARAM wParam, LPARAM lParam)
+{
+    const char16_t* note = NoterEchecMicro(wParam, lParam);
+    if (!note) return;
+    size_t n = wcslen(Etat.titreLiaison);
+    _snwprintf(Etat.titreLiaison + n, 600 - n, L"%ls", reinterpret_cast<const WCHAR*>(note));
+    Etat.titreLiaison[599] = 0;
+    SetWindowTextW(Etat.fenetre, Etat.titreLiaison);
+}
+
 void SurEtat(LPARAM lParam)
 {
     WCHAR* texte = (WCHAR*)lParam;
@@ -305,8 +318,9 @@ void TexteFenetreUtf8(HWND fenetre, char* destination, int taille)
 
 void FermerLiaison(const WCHAR* raison)
 {
-    // No microphone, file or image sender runs yet: their steps have nothing to stop. The file
-    // queue is detached under its lock before it is freed, so a late sender finds it empty.
+    ArreterMicro();
+    // No file or image sender runs yet: their steps have nothing to stop. The file queue is
+    // detached under its lock before it is freed, so a late sender finds it empty.
     uint32_t nonEnvoyes = DetacherFileEnvoi();
     GenerationReception.store(0);
     DireAdieuEtFermer();
@@ -324,7 +338,9 @@ void FermerLiaison(const WCHAR* raison)
     SetWindowTextW(Etat.fenetre, Titre);
     MontrerFormulaire(1);
     static WCHAR texte[1200];
-    ComposerRaisonFin(reinterpret_cast<const char16_t*>(raison), nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
+    static char16_t avecMicro[TailleTexteLiaison];
+    const char16_t* raisonMicro = RaisonAvecNoteMicro(reinterpret_cast<const char16_t*>(raison), avecMicro);
+    ComposerRaisonFin(raisonMicro, nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
     MettreEtat(texte);
     InvalidateRect(Etat.fenetre, nullptr, TRUE);
 }
@@ -387,8 +403,10 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
     case WM_APP + AppFinLiaison:
         if (relie) FermerLiaison(reinterpret_cast<const WCHAR*>(TexteFinLiaison(wParam)));
         return 0;
-    case WM_APP + AppPressePapiers:
     case WM_APP + AppMicro:
+        if (relie) SurMicro(wParam, lParam);
+        return 0;
+    case WM_APP + AppPressePapiers:
     case WM_APP + AppFichierOffert:
         return 0;
     case WM_APP + AppEtat:
@@ -409,6 +427,7 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     if (!verrous) {
         InitialiserVerrousLiaison();
         VerrouInitialiser(&VerrouAppareils);
+        InstallerSonWindows();
         verrous = true;
     }
     Appels.QuestionEmpreinte = QuestionEmpreinte;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "son.h"
 #include "texte.h"
 
 namespace {
@@ -96,8 +97,9 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
         // Tunnel records reach the USB/IP relay only when valid; none is lent yet.
         return ReceptionContinue;
     case 8:
+        return (options & OptionSon) ? RecevoirSonDistant(message, n) : ReceptionContinue;
     case 9:
-        // Sound and file messages are dropped while their option is off.
+        // File messages are dropped while their option is off.
         return ReceptionContinue;
     case 10:
         return (options & OptionImages) ? ReceptionContinue : FinImagePresseFausse;
@@ -111,6 +113,7 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
 int BoucleReception(uint32_t generation)
 {
     TamponsLiaison* tampons = TamponsPrendre(LaLiaison.tampons);
+    DemarrerSonDistant();
     LaLiaison.dernierRecu.store(Tick());
     int raison = FinNormale;
     while (GenerationReception.load() == generation) {
@@ -126,6 +129,7 @@ int BoucleReception(uint32_t generation)
             break;
         }
     }
+    FermerSortieSon(&SortieSonDistant);
     if (Appels.Poster && GenerationReception.load() == generation) Appels.Poster(AppFinLiaison, (uintptr_t)raison, 0);
     // The last holder frees the frame buffer: teardown may already have let go.
     TamponsRendre(tampons);
