@@ -5,6 +5,8 @@
 
 #include "cadre.h"
 #include "demarrage.h"
+#include "entree.h"
+#include "entree_fenetre.h"
 #include "envoi_fichiers.h"
 #include "liaison.h"
 #include "random.h"
@@ -209,6 +211,8 @@ void SeRelierDepuisFormulaire(void)
     }
     uint32_t generation = NouvelleGenerationReception();
     Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
+    RemettreEntree();
+    if (LaLiaison.options & OptionManettes) DemarrerManettes(Etat.fenetre, (void*)XInputGetStateTrouve);
     SetTimer(Etat.fenetre, 1, 300, nullptr);
     SetFocus(Etat.fenetre);
 }
@@ -309,6 +313,7 @@ void FermerLiaison(const WCHAR* raison)
     // queue is detached under its lock before it is freed, so a late sender finds it empty.
     uint32_t nonEnvoyes = DetacherFileEnvoi();
     GenerationReception.store(0);
+    RelacherTouches();
     DireAdieuEtFermer();
     if (Etat.receveur) {
         WaitForSingleObject(Etat.receveur, 2000);
@@ -332,6 +337,8 @@ void FermerLiaison(const WCHAR* raison)
 LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int relie = LaLiaison.relie.load();
+    // Keys (Alt+F4 too) and the pointer go to the remote computer during a link.
+    if (SurEntreeFenetre(fenetre, message, wParam, lParam)) return 0;
     switch (message) {
     case WM_CREATE:
         SurCreation(fenetre);
@@ -341,19 +348,6 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SysGestion) return 0;
-        break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        // Keys go to the remote computer during a link.
-        if (relie) return 0;
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        if (relie) SetFocus(fenetre);
         break;
     case WM_TIMER:
         if (wParam == 2) {
