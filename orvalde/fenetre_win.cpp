@@ -9,6 +9,7 @@
 #include "entree_fenetre.h"
 #include "envoi_fichiers.h"
 #include "liaison.h"
+#include "presse_papiers_fenetre.h"
 #include "random.h"
 #include "reception.h"
 #include "texte.h"
@@ -213,6 +214,7 @@ void SeRelierDepuisFormulaire(void)
     Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
     RemettreEntree();
     if (LaLiaison.options & OptionManettes) DemarrerManettes(Etat.fenetre, (void*)XInputGetStateTrouve);
+    DebuterPressePapiers();
     SetTimer(Etat.fenetre, 1, 300, nullptr);
     SetFocus(Etat.fenetre);
 }
@@ -312,6 +314,7 @@ void FermerLiaison(const WCHAR* raison)
     // No microphone, file or image sender runs yet: their steps have nothing to stop. The file
     // queue is detached under its lock before it is freed, so a late sender finds it empty.
     uint32_t nonEnvoyes = DetacherFileEnvoi();
+    ArreterImagesPressePapiers();
     GenerationReception.store(0);
     RelacherTouches();
     DireAdieuEtFermer();
@@ -350,6 +353,10 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         if ((wParam & 0xFFF0) == SysGestion) return 0;
         break;
     case WM_TIMER:
+        if (wParam == 1 && relie) {
+            SurMinuteriePressePapiers(fenetre);
+            return 0;
+        }
         if (wParam == 2) {
             KillTimer(fenetre, 2);
             if (relie) SetWindowTextW(fenetre, Etat.titreLiaison);
@@ -382,6 +389,8 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         if (relie) FermerLiaison(reinterpret_cast<const WCHAR*>(TexteFinLiaison(wParam)));
         return 0;
     case WM_APP + AppPressePapiers:
+        AppliquerPressePapiers(fenetre);
+        return 0;
     case WM_APP + AppMicro:
     case WM_APP + AppFichierOffert:
         return 0;
