@@ -1,7 +1,8 @@
 // The shared clipboard under Wine against the peer, which wraps this program (see CMakeLists):
 // local text and bitmaps go out once the window is in front, within their limits; the peer's
 // text and images of every header size come onto the clipboard and are not sent back; a wrong
-// digest and an abort change nothing; a 39-byte image size ends the link.
+// digest and an abort change nothing; what is received behind another window waits; a 39-byte
+// image size ends the link.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -198,6 +199,22 @@ TEST(PressePapiersFenetre, TextAndImagesGoBothWays)
     EXPECT_TRUE(Attendre([&] { return Compter(Journal(), LigneTexte(u"fausse")) == 1; }));
     Pomper(1500);
     EXPECT_EQ(TexteDuPressePapiers(autre), u"fausse");
+
+    // Text, then an image, received while another window is in front: each arrival replaces
+    // what was pending, so only the image reaches the clipboard once the client is in front.
+    MettreTexte(autre, u"lesdeux");
+    EXPECT_TRUE(Attendre([&] { return Compter(Journal(), LigneTexte(u"lesdeux")) == 1; }));
+    SetForegroundWindow(autre);
+    EXPECT_TRUE(Attendre([&] { return Compter(Journal(), "IMAGE ENVOYEE") == 6; }));
+    Pomper(800);
+    EXPECT_EQ(TexteDuPressePapiers(autre), u"lesdeux") << "behind another window it stays pending";
+    SetForegroundWindow(f);
+    size_t taille = 0;
+    std::string attendue;
+    EXPECT_TRUE(Attendre([&] {
+        return DerniereImageEnvoyee(Journal(), &taille, &attendue) && EmpreinteDib(autre, taille) == attendue;
+    }));
+    EXPECT_NE(TexteDuPressePapiers(autre), u"gagnant");
 
     // A bitmap goes as a 32-bit DIB up to 8 MiB.
     MettreBitmap(autre, 1448, 1448);
