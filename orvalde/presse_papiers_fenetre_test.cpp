@@ -1,8 +1,8 @@
 // The shared clipboard under Wine against the peer, which wraps this program (see CMakeLists):
 // local text and bitmaps go out once the window is in front, within their limits; the peer's
 // text and images of every header size come onto the clipboard and are not sent back; a wrong
-// digest and an abort change nothing; what is received behind another window waits; a 39-byte
-// image size ends the link.
+// digest and an abort change nothing; what is received behind another window waits; a new
+// image mid-send restarts and text mid-image aborts it; a 39-byte image size ends the link.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -226,6 +226,23 @@ TEST(PressePapiersFenetre, TextAndImagesGoBothWays)
     MettreBitmap(autre, 1449, 1448);
     Pomper(2000);
     EXPECT_EQ(Compter(Journal(), "IMAGE TAILLE"), 1u) << "1449 x 1448 is over 8 MiB: not sent";
+
+    // The peer now reads images slowly: a new bitmap mid-send restarts with its size, and text
+    // copied mid-image aborts it.
+    MettreTexte(autre, u"melange");
+    EXPECT_TRUE(Attendre([&] { return Compter(Journal(), LigneTexte(u"melange")) == 1; }));
+    Pomper(300);
+    MettreBitmap(autre, 1448, 1448);
+    EXPECT_TRUE(Attendre([&] { return Compter(Journal(), "IMAGE TAILLE") == 2; }));
+    MettreBitmap(autre, 1440, 1440);
+    EXPECT_TRUE(Attendre([&] { return Compter(Journal(), "IMAGE TAILLE") == 3; }));
+    MettreTexte(autre, u"x");
+    EXPECT_TRUE(Attendre([&] { return Compter(Journal(), "IMAGE ABANDON") == 1; }));
+    journal = Journal();
+    EXPECT_EQ(Compter(journal, "IMAGE RECUE"), 1u) << "neither interrupted image completes";
+    EXPECT_NE(journal.find("IMAGE TAILLE " + std::to_string(40 + 12 + 1440 * 1440 * 4)), std::string::npos);
+    EXPECT_EQ(Compter(journal, "IMAGE FAUX"), 0u);
+
     RECT client;
     GetClientRect(f, &client);
     Toile toile(client.right, client.bottom);

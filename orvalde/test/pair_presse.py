@@ -12,6 +12,8 @@ Peer to client, as actions of --actions:
   image-abandon             size, one chunk, abort
   image-39                  a size of 39 bytes (the client ends the link)
   attendre-texte:HEX        waits (60 s at most) until the client has sent this text
+  lent:SECONDS              from now on reads each image chunk that slowly, with a small
+                            receive buffer, so the client is still mid-image when it changes
 
 Run alone with --verifier-bmp, it writes each fixture with a 14-byte file header to a scratch
 folder and checks that ImageMagick's identify reads it at its size.
@@ -19,11 +21,13 @@ folder and checks that ImageMagick's identify reads it at its size.
 
 import hashlib
 import os
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 CHUNK = 16384
 
@@ -68,6 +72,7 @@ class State:
         self.size = 0
         self.digest = None
         self.texts = []
+        self.slow = 0.0
         self.cond = threading.Condition()
 
 
@@ -100,6 +105,8 @@ def recu(session, message):
                 return
             s.image += message[2:]
             s.digest.update(message[2:])
+            if s.slow:
+                time.sleep(s.slow)
         elif kind == 2 and len(message) == 34 and s.image is not None:
             good = len(s.image) == s.size and s.digest.digest() == message[2:]
             session.log("IMAGE RECUE %d %s %s empreinte=%s" % (len(s.image), describe(s.image),
@@ -138,6 +145,9 @@ def action(session, action):
         send_image(session, dib(124)[0], abort=True)
     elif action == "image-39":
         session.send_record(bytes([10, 0]) + struct.pack("<I", 39))
+    elif action.startswith("lent:"):
+        session.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 32768)
+        state(session).slow = float(action[5:])
     elif action.startswith("attendre-texte:"):
         wanted = bytes.fromhex(action[15:])
         s = state(session)
