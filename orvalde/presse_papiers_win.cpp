@@ -116,7 +116,8 @@ void ScruterPressePapiers(HWND fenetre)
     }
     uint8_t* image = nullptr;
     size_t taille = 0;
-    if ((LaLiaison.options & OptionImages) && Images.evenement &&
+    // Images only while this link's sender runs.
+    if ((LaLiaison.options & OptionImages) && GenerationImage.load() && Images.evenement &&
         (IsClipboardFormatAvailable(CF_DIB) || IsClipboardFormatAvailable(CF_BITMAP)) && OpenClipboard(fenetre)) {
         image = ImageLocale(&taille);
         CloseClipboard();
