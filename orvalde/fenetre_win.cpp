@@ -5,8 +5,11 @@
 
 #include "cadre.h"
 #include "demarrage.h"
+#include "entree.h"
+#include "entree_fenetre.h"
 #include "envoi_fichiers.h"
 #include "liaison.h"
+#include "presse_papiers_fenetre.h"
 #include "random.h"
 #include "reception.h"
 #include "son.h"
@@ -212,6 +215,9 @@ void SeRelierDepuisFormulaire(void)
     uint32_t generation = NouvelleGenerationReception();
     Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
     if (LaLiaison.options & OptionMicro) DemarrerMicro();
+    RemettreEntree();
+    if (LaLiaison.options & OptionManettes) DemarrerManettes(Etat.fenetre, (void*)XInputGetStateTrouve);
+    DebuterPressePapiers();
     SetTimer(Etat.fenetre, 1, 300, nullptr);
     SetFocus(Etat.fenetre);
 }
@@ -322,7 +328,9 @@ void FermerLiaison(const WCHAR* raison)
     // No file or image sender runs yet: their steps have nothing to stop. The file queue is
     // detached under its lock before it is freed, so a late sender finds it empty.
     uint32_t nonEnvoyes = DetacherFileEnvoi();
+    ArreterImagesPressePapiers();
     GenerationReception.store(0);
+    RelacherTouches();
     DireAdieuEtFermer();
     if (Etat.receveur) {
         WaitForSingleObject(Etat.receveur, 2000);
@@ -348,6 +356,8 @@ void FermerLiaison(const WCHAR* raison)
 LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int relie = LaLiaison.relie.load();
+    // Keys (Alt+F4 too) and the pointer go to the remote computer during a link.
+    if (SurEntreeFenetre(fenetre, message, wParam, lParam)) return 0;
     switch (message) {
     case WM_CREATE:
         SurCreation(fenetre);
@@ -358,20 +368,11 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SysGestion) return 0;
         break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        // Keys go to the remote computer during a link.
-        if (relie) return 0;
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        if (relie) SetFocus(fenetre);
-        break;
     case WM_TIMER:
+        if (wParam == 1 && relie) {
+            SurMinuteriePressePapiers(fenetre);
+            return 0;
+        }
         if (wParam == 2) {
             KillTimer(fenetre, 2);
             if (relie) SetWindowTextW(fenetre, Etat.titreLiaison);
@@ -403,10 +404,12 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
     case WM_APP + AppFinLiaison:
         if (relie) FermerLiaison(reinterpret_cast<const WCHAR*>(TexteFinLiaison(wParam)));
         return 0;
+    case WM_APP + AppPressePapiers:
+        AppliquerPressePapiers(fenetre);
+        return 0;
     case WM_APP + AppMicro:
         if (relie) SurMicro(wParam, lParam);
         return 0;
-    case WM_APP + AppPressePapiers:
     case WM_APP + AppFichierOffert:
         return 0;
     case WM_APP + AppEtat:

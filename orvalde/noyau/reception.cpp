@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "presse_papiers.h"
 #include "son.h"
 #include "texte.h"
 
@@ -79,20 +80,7 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
     case 4:
         return FinNormale;
     case 5:
-        if (!(options & OptionTexte) || n < 2) return ReceptionContinue;
-        VerrouPrendre(&VerrouPressePapiers);
-        {
-            uint8_t* copie = (uint8_t*)malloc(n - 1);
-            if (copie) {
-                memcpy(copie, message + 1, n - 1);
-                free(tampons->textePresse);
-                tampons->textePresse = copie;
-                tampons->longueurTextePresse = n - 1;
-            }
-        }
-        VerrouRendre(&VerrouPressePapiers);
-        if (Appels.Poster) Appels.Poster(AppPressePapiers, 0, 0);
-        return ReceptionContinue;
+        return RecevoirTextePresse(message, n, tampons);
     case 7:
         // Tunnel records reach the USB/IP relay only when valid; none is lent yet.
         return ReceptionContinue;
@@ -102,7 +90,7 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
         // File messages are dropped while their option is off.
         return ReceptionContinue;
     case 10:
-        return (options & OptionImages) ? ReceptionContinue : FinImagePresseFausse;
+        return RecevoirImagePresse(message, n, tampons);
     case 11:
         return ReceptionContinue;
     default:

@@ -92,6 +92,7 @@ TEST_F(EssaiReception, GatingOfRecordTypes)
     const uint8_t texte[] = {5, 'o', 'k'};
     EXPECT_EQ(TraiterMessage(texte, 3, t), ReceptionContinue);
     ASSERT_EQ(t->longueurTextePresse, 2u);
+    EXPECT_EQ(std::u16string(t->textePresse), u"ok");
     TamponsRendre(t);
 }
 
