@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "reception_fichiers.h"
 #include "texte.h"
 
 namespace {
@@ -96,9 +97,10 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
         // Tunnel records reach the USB/IP relay only when valid; none is lent yet.
         return ReceptionContinue;
     case 8:
-    case 9:
-        // Sound and file messages are dropped while their option is off.
+        // Sound messages are dropped while their option is off.
         return ReceptionContinue;
+    case 9:
+        return (options & OptionFichiers) ? TraiterFichier(message, n) : ReceptionContinue;
     case 10:
         return (options & OptionImages) ? ReceptionContinue : FinImagePresseFausse;
     case 11:
