@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "presse_papiers.h"
+#include "reception_fichiers.h"
 #include "son.h"
 #include "texte.h"
 
@@ -87,8 +88,7 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
     case 8:
         return (options & OptionSon) ? RecevoirSonDistant(message, n) : ReceptionContinue;
     case 9:
-        // File messages are dropped while their option is off.
-        return ReceptionContinue;
+        return (options & OptionFichiers) ? TraiterFichier(message, n) : ReceptionContinue;
     case 10:
         return RecevoirImagePresse(message, n, tampons);
     case 11:
