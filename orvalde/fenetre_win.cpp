@@ -6,10 +6,14 @@
 #include "cadre.h"
 #include "demarrage.h"
 #include "envoi_fichiers.h"
+#include "partage_win.h"
+#include "port_com.h"
+#include "port_com_win.h"
 #include "liaison.h"
 #include "random.h"
 #include "reception.h"
 #include "texte.h"
+#include "tunnel.h"
 
 namespace {
 
@@ -53,7 +57,6 @@ struct EtatFenetre {
     char adresseGeree[200];
 };
 EtatFenetre Etat;
-Verrou VerrouAppareils;
 
 typedef DWORD(WINAPI* FonctionXInput)(DWORD, void*);
 FonctionXInput XInputGetStateTrouve;
@@ -145,6 +148,11 @@ void SurCreation(HWND fenetre)
     SendMessageW(Controle(IdPreter), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
     LireReglage("Reglages", "EnvoyerMicro", "non", valeur, sizeof valeur);
     SendMessageW(Controle(IdMicro), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
+    LireReglage("Reglages", "PartagerCOM", "", valeur, sizeof valeur);
+    ListerPortsCom();
+    VerrouPrendre(&VerrouAppareils);
+    LirePartagerCom(valeur);
+    VerrouRendre(&VerrouAppareils);
     AjouterMenuGestion(fenetre);
     SetFocus(GetWindowTextLengthW(Controle(IdCompte)) ? Controle(IdMotDePasse) : Controle(IdAdresse));
 }
@@ -207,6 +215,7 @@ void SeRelierDepuisFormulaire(void)
         const uint8_t demande[2] = {14, 1};
         EnvoyerMessage(demande, 2);
     }
+    if (LaLiaison.pretCoche) DemarrerTache(ThreadGuetUsbipd, nullptr);
     uint32_t generation = NouvelleGenerationReception();
     Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
     SetTimer(Etat.fenetre, 1, 300, nullptr);
@@ -226,6 +235,8 @@ void SurCommande(WPARAM wParam)
             MettreEtat(L"Tapez d'abord l'adresse de l'ordinateur à réveiller.");
             SetFocus(Controle(IdAdresse));
         }
+    } else if (id == IdPartager) {
+        OuvrirPartageUSB(Etat.fenetre);
     }
 }
 
@@ -315,6 +326,7 @@ void FermerLiaison(const WCHAR* raison)
         CloseHandle(Etat.receveur);
         Etat.receveur = nullptr;
     }
+    FermerTousEmplacements();
     AjouterMenuGestion(Etat.fenetre);
     KillTimer(Etat.fenetre, 1);
     KillTimer(Etat.fenetre, 2);
@@ -408,7 +420,7 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     static bool verrous = false;
     if (!verrous) {
         InitialiserVerrousLiaison();
-        VerrouInitialiser(&VerrouAppareils);
+        InitialiserVerrousTunnel();
         verrous = true;
     }
     Appels.QuestionEmpreinte = QuestionEmpreinte;
@@ -416,6 +428,7 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     Appels.SortiesSon = SortiesSon;
     Appels.EntreesSon = EntreesSon;
     Appels.Poster = Poster;
+    BrancherPortsSysteme();
     WNDCLASSW classe;
     memset(&classe, 0, sizeof classe);
     classe.lpfnWndProc = ProcOrvalde;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "texte.h"
+#include "tunnel.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
         if (Appels.Poster) Appels.Poster(AppPressePapiers, 0, 0);
         return ReceptionContinue;
     case 7:
-        // Tunnel records reach the USB/IP relay only when valid; none is lent yet.
+        RecevoirTunnel(message, n);
         return ReceptionContinue;
     case 8:
     case 9:
@@ -126,6 +127,8 @@ int BoucleReception(uint32_t generation)
             break;
         }
     }
+    // Lent devices end with the link; their threads see their generations gone.
+    FermerTousEmplacements();
     if (Appels.Poster && GenerationReception.load() == generation) Appels.Poster(AppFinLiaison, (uintptr_t)raison, 0);
     // The last holder frees the frame buffer: teardown may already have let go.
     TamponsRendre(tampons);
