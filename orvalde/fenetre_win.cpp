@@ -9,12 +9,16 @@
 #include "entree_fenetre.h"
 #include "envoi_fichiers.h"
 #include "liaison.h"
+#include "partage_win.h"
+#include "port_com.h"
+#include "port_com_win.h"
 #include "presse_papiers_fenetre.h"
 #include "random.h"
 #include "reception.h"
 #include "son.h"
 #include "son_fenetre.h"
 #include "texte.h"
+#include "tunnel.h"
 
 namespace {
 
@@ -58,7 +62,6 @@ struct EtatFenetre {
     char adresseGeree[200];
 };
 EtatFenetre Etat;
-Verrou VerrouAppareils;
 
 typedef DWORD(WINAPI* FonctionXInput)(DWORD, void*);
 FonctionXInput XInputGetStateTrouve;
@@ -150,6 +153,11 @@ void SurCreation(HWND fenetre)
     SendMessageW(Controle(IdPreter), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
     LireReglage("Reglages", "EnvoyerMicro", "non", valeur, sizeof valeur);
     SendMessageW(Controle(IdMicro), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
+    LireReglage("Reglages", "PartagerCOM", "", valeur, sizeof valeur);
+    ListerPortsCom();
+    VerrouPrendre(&VerrouAppareils);
+    LirePartagerCom(valeur);
+    VerrouRendre(&VerrouAppareils);
     AjouterMenuGestion(fenetre);
     SetFocus(GetWindowTextLengthW(Controle(IdCompte)) ? Controle(IdMotDePasse) : Controle(IdAdresse));
 }
@@ -212,6 +220,7 @@ void SeRelierDepuisFormulaire(void)
         const uint8_t demande[2] = {14, 1};
         EnvoyerMessage(demande, 2);
     }
+    if (LaLiaison.pretCoche) DemarrerTache(ThreadGuetUsbipd, nullptr);
     uint32_t generation = NouvelleGenerationReception();
     Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
     if (LaLiaison.options & OptionMicro) DemarrerMicro();
@@ -235,6 +244,8 @@ void SurCommande(WPARAM wParam)
             MettreEtat(L"Tapez d'abord l'adresse de l'ordinateur à réveiller.");
             SetFocus(Controle(IdAdresse));
         }
+    } else if (id == IdPartager) {
+        OuvrirPartageUSB(Etat.fenetre);
     }
 }
 
@@ -337,6 +348,7 @@ void FermerLiaison(const WCHAR* raison)
         CloseHandle(Etat.receveur);
         Etat.receveur = nullptr;
     }
+    FermerTousEmplacements();
     AjouterMenuGestion(Etat.fenetre);
     KillTimer(Etat.fenetre, 1);
     KillTimer(Etat.fenetre, 2);
@@ -429,7 +441,7 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     static bool verrous = false;
     if (!verrous) {
         InitialiserVerrousLiaison();
-        VerrouInitialiser(&VerrouAppareils);
+        InitialiserVerrousTunnel();
         InstallerSonWindows();
         verrous = true;
     }
@@ -438,6 +450,7 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     Appels.SortiesSon = SortiesSon;
     Appels.EntreesSon = EntreesSon;
     Appels.Poster = Poster;
+    BrancherPortsSysteme();
     WNDCLASSW classe;
     memset(&classe, 0, sizeof classe);
     classe.lpfnWndProc = ProcOrvalde;

@@ -7,6 +7,7 @@
 #include "reception_fichiers.h"
 #include "son.h"
 #include "texte.h"
+#include "tunnel.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
     case 5:
         return RecevoirTextePresse(message, n, tampons);
     case 7:
-        // Tunnel records reach the USB/IP relay only when valid; none is lent yet.
+        RecevoirTunnel(message, n);
         return ReceptionContinue;
     case 8:
         return (options & OptionSon) ? RecevoirSonDistant(message, n) : ReceptionContinue;
@@ -118,6 +119,8 @@ int BoucleReception(uint32_t generation)
         }
     }
     FermerSortieSon(&SortieSonDistant);
+    // Lent devices end with the link; their threads see their generations gone.
+    FermerTousEmplacements();
     if (Appels.Poster && GenerationReception.load() == generation) Appels.Poster(AppFinLiaison, (uintptr_t)raison, 0);
     // The last holder frees the frame buffer: teardown may already have let go.
     TamponsRendre(tampons);
