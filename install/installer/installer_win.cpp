@@ -51,7 +51,7 @@ void PageChoix() {
   int listes = 0;
   for (char lettre = 'C'; lettre <= 'Z'; lettre++) {
     if (!(lecteurs & (1u << (lettre - 'A')))) continue;
-    char motif[8];
+    char motif[16];
     std::snprintf(motif, sizeof motif, "%c:\\*.exe", lettre);
     WIN32_FIND_DATAA d;
     HANDLE h = FindFirstFileA(motif, &d);
