@@ -9,6 +9,7 @@
 //   valeur CLE NOM         prints the type and the byte length of a HKEY_LOCAL_MACHINE value
 //   controles CLASSE       prints one line per child control: id, class, 1 when enabled, text;
 //                          then one line "id<TAB>item<TAB>text" per item of each list box
+//   ecrire CLASSE ID TEXTE sets the text of that child control
 //   clic CLASSE ID         sends BM_CLICK to that child button
 //   choisir CLASSE ID N    selects item N of that child list box and tells its parent
 // The window is waited for up to 10 s; exit 1 when it did not come.
@@ -149,6 +150,15 @@ int main(int argc, char** argv) {
   if (!std::strcmp(quoi, "controles")) {
     EnumChildWindows(f, DecrireControle, 0);
     EnumChildWindows(f, DecrireListes, 0);
+    return 0;
+  }
+  if (!std::strcmp(quoi, "ecrire") && argc > 4) {
+    int n = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &n);
+    HWND c = GetDlgItem(f, std::atoi(argv[3]));
+    if (!c || !arguments || n < 5) return 1;
+    DWORD_PTR r;
+    SendMessageTimeoutW(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arguments[4]), SMTO_ABORTIFHUNG, 5000, &r);
     return 0;
   }
   if (!std::strcmp(quoi, "clic") && argc > 3) {

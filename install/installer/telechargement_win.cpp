@@ -117,8 +117,8 @@ void Transferer(const AdresseTelechargement& a, char* texte, size_t taille) {
   WCHAR dispositionW[301];
   DWORD octets = sizeof dispositionW - sizeof(WCHAR);
   char disposition[301] = "";
-  if (WinHttpQueryHeaders(p.requete, WINHTTP_QUERY_CONTENT_DISPOSITION, WINHTTP_HEADER_NAME_BY_INDEX, dispositionW,
-                          &octets, WINHTTP_NO_HEADER_INDEX)) {
+  if (WinHttpQueryHeaders(p.requete, WINHTTP_QUERY_CUSTOM, L"Content-Disposition", dispositionW, &octets,
+                          WINHTTP_NO_HEADER_INDEX)) {
     dispositionW[octets / sizeof(WCHAR)] = 0;
     if (!WideCharToMultiByte(CP_ACP, 0, dispositionW, -1, disposition, sizeof disposition, nullptr, nullptr))
       disposition[0] = 0;
