@@ -107,6 +107,12 @@ typedef int(QLR_CC *QlrBtCoupeFn)(const char *, int, char *, int);     /* (addre
 typedef int(QLR_CC *QlrSonEcouteFn)(char *, char *, int);              /* (input id, output id, 32) */
 typedef int(QLR_CC *QlrEcranFn)(int, int *, char *, int);              /* (i, rect or size, name, 40 or 20) */
 
+/* The program installer and the system installer. */
+typedef int(QLR_CC *QlrVerifierFn)(const char *, char *, int, char *, int); /* (program, missing, 6000, files, 512) */
+typedef int(QLR_CC *QlrNomFn)(const char *);                           /* QlrOrigine, QlrDesinstaller */
+typedef int(QLR_CC *QlrDezipperFn)(const char *, const char *, char *, int); /* (archive, folder, message, 300) */
+typedef int(QLR_CC *QlrInstallationFn)(int, int, char *, int);         /* (operation, disk id, text, 2048) */
+
 #if defined(_WIN32) && defined(__cplusplus)
 /* For the programs that link the library at load time (LIBS quilor); the others look the
    functions up by name through commun. */
