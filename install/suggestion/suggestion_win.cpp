@@ -407,6 +407,7 @@ void OuvrirApercu() {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!enregistree) {
     WNDCLASSA c{};
+    c.style = CS_HREDRAW | CS_VREDRAW;  // a resized preview is fitted again, not left half old
     c.lpfnWndProc = FenetreApercu;
     c.hInstance = instance;
     c.hCursor = LoadCursor(nullptr, IDC_ARROW);
