@@ -215,8 +215,8 @@ void IndicatifDepart(char* indicatif) {
 
 void SurCreation(HWND f) {
   g.fenetre = f;
-  g.normale = PoliceSegoe(-13, 400);
-  g.titre = PoliceSegoe(-17, 600);
+  g.normale = PoliceSegoe(13, 400);
+  g.titre = PoliceSegoe(17, 600);
   char prenom[100], nom[100], indicatif[100], email[100], machine[200];
   LireIni("Prenom", prenom);
   LireIni("Nom", nom);
