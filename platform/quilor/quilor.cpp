@@ -732,6 +732,12 @@ int QLR_CC QlrCaptureEcran(uint32_t *pixels, int nombre, int *largeur, int *haut
   return r;
 }
 
+// ---- The system installer ----
+
+int QLR_CC QlrInstallation(int operation, int argument, char *texte, int taille) {
+  return Appel("QlrInstallation").Entier(operation).Entier(argument).Tampon(texte, taille).Faire(0);
+}
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD raison, LPVOID) {
   // A test makes the platform library "absent": the load then fails as if it were missing.
   char absent[8];
