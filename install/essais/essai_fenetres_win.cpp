@@ -8,6 +8,7 @@
 //   ca FICHIER.der         adds the test CA to this prefix's LOCAL_MACHINE "Root" store
 // The window is waited for up to 10 s; exit 1 when it did not come.
 #include <windows.h>
+#include <shellapi.h>
 #include <wincrypt.h>
 
 #include <cstdio>
@@ -70,9 +71,11 @@ int main(int argc, char** argv) {
   }
   if (!std::strcmp(quoi, "existe")) return FindWindowA(argv[2], nullptr) ? 0 : 1;
   if (!std::strcmp(quoi, "boite")) {
-    WCHAR titre[256];
-    MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, titre, 256);
-    HWND boite = Attendre(nullptr, titre);
+    // The title from the wide command line: argv is in the ANSI code page, which cannot hold every accent.
+    int n = 0;
+    LPWSTR* larges = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (!larges || n < 3) return 2;
+    HWND boite = Attendre(nullptr, larges[2]);
     if (!boite) return 1;
     Sleep(200);
     EnumChildWindows(boite, TexteBoite, 0);
