@@ -732,12 +732,6 @@ int QLR_CC QlrCaptureEcran(uint32_t *pixels, int nombre, int *largeur, int *haut
   return r;
 }
 
-// ---- The system installer ----
-
-int QLR_CC QlrInstallation(int operation, int argument, char *texte, int taille) {
-  return Appel("QlrInstallation").Entier(operation).Entier(argument).Tampon(texte, taille).Faire(0);
-}
-
 // ---- The program installer and the system installer (the stand-in touches no file or key) ----
 
 // Pieces: the missing functions (LF as "\n"), then the file-list answer.
