@@ -24,10 +24,11 @@ TEST(PanneauFenetre, ASecondStartBringsTheFirstForwardAndExits0) {
 }
 
 TEST(PanneauFenetre, AMissingToolIsReported) {
-  ProgrammeLance p("panneau.exe", "Panneau");
+  // The panel alone in a folder, so that installer.exe is not beside it.
+  Temoins t("panneau-seul", {"panneau.exe"}, {});
+  ProgrammeLance p(t.Chemin("panneau.exe").c_str(), "Panneau", t.dossier.c_str());
   ASSERT_TRUE(p.fenetre);
-  // "Installer un programme" (installer.exe is not in the build): its entry in the second row,
-  // right column, first line.
+  // "Installer un programme": its entry in the second row, right column, first line.
   RECT r;
   GetClientRect(p.fenetre, &r);
   int x = (r.right - 60) / 2 + 110, y = 92 + 128 + 26 + 5;
