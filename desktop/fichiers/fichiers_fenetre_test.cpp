@@ -1,5 +1,6 @@
 // The explorer's window under Wine, driven as a user would in a folder of real files: copy and
-// paste, cut, renames, Shift+Delete; its boxes answered by a second thread.
+// paste, cut, renames, new folders, moves, Delete and Shift+Delete; its boxes answered by a second
+// thread.
 #include "fichiers_fenetre.h"
 
 #include <gtest/gtest.h>
@@ -260,4 +261,50 @@ TEST(FichiersFenetre, AMoveOntoAFolderOfTheSameNameKeepsTheSource) {
   EXPECT_TRUE(EstDossier("rapport.txt"));
   RemoveDirectoryA("rapport.txt");
   DeleteFileA(source.c_str());
+}
+
+TEST(FichiersFenetre, DeleteAsksThenHandsTheFileToTheBinAndReportsItsRefusal) {
+  Explorateur e("fichiers_corbeille");
+  EcrireFichier("brouillon.txt", "x");
+  std::string fixture = Temporaire("fichiers_corbeille.quilor.txt"), journal = Temporaire("fichiers_corbeille.log");
+  DeleteFileA(journal.c_str());
+  SetEnvironmentVariableA("QUILOR_STANDIN", fixture.c_str());
+  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", journal.c_str());
+  e.Ouvrir();
+  struct Cas {
+    const char *reponse;  // the stand-in's answer
+    int bouton;
+    size_t appels;  // QlrCorbeilleJette calls logged so far
+    const char *texte;  // the box after the call, none when empty
+  } cas[] = {
+      {"0", IDNO, 0, ""},
+      {"0", IDYES, 1, ""},
+      {"5", IDYES, 2, "Le fichier brouillon.txt n'a pas pu être mis à la Corbeille (erreur 5)."},
+  };
+  for (const Cas &c : cas) {
+    EcrireFichier(fixture, std::string("QlrCorbeilleJette\t*\t=>\t") + c.reponse + "\n");
+    std::vector<Reponse> reponses = {{false, "", c.bouton}};
+    if (c.texte[0]) reponses.push_back({false, "", IDOK});
+    Repondeur r(reponses);
+    e.Touche(VK_HOME);
+    e.Touche(VK_DELETE);
+    Pomper(200);
+    ASSERT_GE(r.textes.size(), 1u);
+    EXPECT_EQ(r.textes[0], "Mettre le fichier brouillon.txt à la Corbeille ?");
+    if (c.texte[0]) {
+      ASSERT_EQ(r.textes.size(), 2u);
+      EXPECT_EQ(r.textes[1], c.texte);
+    }
+    std::string appels = LireFichier(journal);
+    size_t n = 0;
+    for (size_t p = 0; (p = appels.find("QlrCorbeilleJette\t", p)) != std::string::npos; p++) n++;
+    EXPECT_EQ(n, c.appels) << appels;
+    if (c.appels) {
+      EXPECT_NE(appels.find("QlrCorbeilleJette\tbrouillon.txt"), std::string::npos) << appels;
+    }
+  }
+  SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
+  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", nullptr);
+  DeleteFileA(fixture.c_str());
+  DeleteFileA(journal.c_str());
 }

@@ -88,3 +88,52 @@ TEST(GestionnaireFenetre, TheSelectionFollowsItsProcessAcrossRefreshes) {
   SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
   DeleteFileA(fixture.c_str());
 }
+
+TEST(GestionnaireFenetre, ANewTaskIsAskedOfTheLibraryAndAFailureIsShown) {
+  std::string fixture = Temporaire("gestionnaire_tache.quilor.txt"), journal = Temporaire("gestionnaire_tache.log");
+  ASSERT_EQ(EcrireFichier(fixture,
+                          "QlrTache\t*\t=>\t0\n"
+                          "QlrLancer\tscribel.exe\t*\t=>\t1\n"
+                          "QlrLancer\t*\t=>\t0\n"),
+            1);
+  DeleteFileA(journal.c_str());
+  SetEnvironmentVariableA("QUILOR_STANDIN", fixture.c_str());
+  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", journal.c_str());
+  {
+    ProgrammeLance g("gestionnaire.exe", "Gestionnaire");
+    ASSERT_TRUE(g.fenetre);
+    struct Cas {
+      const char *saisie;
+      bool lance;
+    } cas[] = {{"inconnu un essai", false}, {"  scribel   \"C:\\notes du jour.txt\"", true}};
+    for (const Cas &c : cas) {
+      PostMessageA(g.fenetre, WM_COMMAND, MAKEWPARAM(15, BN_CLICKED), 0);
+      HWND tache = nullptr;
+      for (int k = 0; k < 100 && !tache; k++, Sleep(50)) tache = FindWindowA("NouvelleTache", nullptr);
+      ASSERT_TRUE(tache) << c.saisie;
+      SetWindowTextA(GetDlgItem(tache, 16), c.saisie);
+      if (c.lance) Photographier(tache, "gestionnaire-nouvelle-tache.bmp");
+      PostMessageA(tache, WM_COMMAND, MAKEWPARAM(17, BN_CLICKED), 0);
+      if (c.lance) {
+        for (int k = 0; k < 100 && IsWindow(tache); k++) Sleep(50);
+        EXPECT_FALSE(IsWindow(tache));
+      } else {
+        EXPECT_EQ(RepondreAffichee("Nouvelle tâche", IDOK),
+                  "« inconnu.exe » n'a pas pu être lancé.\n\nVérifiez le nom du programme (par exemple : scribel, calculette, "
+                  "fichiers).");
+        Pomper(300);
+        // The window stays for another try.
+        EXPECT_TRUE(IsWindow(tache));
+        PostMessageA(tache, WM_COMMAND, MAKEWPARAM(18, BN_CLICKED), 0);
+        for (int k = 0; k < 100 && IsWindow(tache); k++) Sleep(50);
+      }
+    }
+  }
+  SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
+  SetEnvironmentVariableA("QUILOR_STANDIN_LOG", nullptr);
+  std::string appels = LireFichier(journal);
+  EXPECT_NE(appels.find("QlrLancer\tinconnu.exe\tun essai\n"), std::string::npos) << appels;
+  EXPECT_NE(appels.find("QlrLancer\tscribel.exe\t\"C:\\notes du jour.txt\"\n"), std::string::npos) << appels;
+  DeleteFileA(fixture.c_str());
+  DeleteFileA(journal.c_str());
+}

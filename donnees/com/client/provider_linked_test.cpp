@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
 #include "command.h"
 #include "database.h"
 #include "objects.h"
 #include "recordset.h"
+#include "rows.h"
 #include "settings.h"
 #include "typed_value.h"
 
@@ -779,3 +781,128 @@ TEST_F(Linked, WillConnectMayCancelOrReplaceTheConnectionString) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the Parts give for a column value read through a Field, checked against the value the
+// storage layer decoded: the VARIANT type by value kind and the payload as the conversion table
+// says (a single narrowed, Yes/No as -1, a GUID as its text, a decimal with its scale).
+std::string VariantDiffers(const TypedValue& e, const VARIANT& v) {
+    char guid[40];
+    switch (e.kind) {
+    case ValueNull: return V_VT(&v) == VT_NULL ? "" : "not null";
+    case ValueYesNo: return V_VT(&v) == VT_BOOL && V_BOOL(&v) == (e.integer ? VARIANT_TRUE : VARIANT_FALSE) ? "" : "bool";
+    case ValueByte: return V_VT(&v) == VT_UI1 && V_UI1(&v) == e.integer ? "" : "byte";
+    case ValueInteger: return V_VT(&v) == VT_I2 && V_I2(&v) == e.integer ? "" : "i2";
+    case ValueLong: return V_VT(&v) == VT_I4 && V_I4(&v) == e.integer ? "" : "i4";
+    case ValueCurrency: return V_VT(&v) == VT_CY && V_CY(&v).int64 == e.currency ? "" : "cy";
+    case ValueSingle: return V_VT(&v) == VT_R4 && V_R4(&v) == float(e.number) ? "" : "r4";
+    case ValueDouble: return V_VT(&v) == VT_R8 && (V_R8(&v) == e.number || (e.number != e.number && V_R8(&v) != V_R8(&v))) ? "" : "r8";
+    case ValueDate: return V_VT(&v) == VT_DATE && V_DATE(&v) == e.number ? "" : "date";
+    case ValueText:
+        return V_VT(&v) == VT_BSTR && SysStringLen(V_BSTR(&v)) == e.text.length &&
+                       (e.text.length == 0 || memcmp(V_BSTR(&v), e.text.chars, e.text.length * 2) == 0)
+                   ? ""
+                   : "text";
+    case ValueBinary: {
+        if (V_VT(&v) != (VT_ARRAY | VT_UI1) || SafeArrayGetDim(V_ARRAY(&v)) != 1) return "binary type";
+        SAFEARRAY* a = V_ARRAY(&v);
+        return a->rgsabound[0].cElements == e.binary.length &&
+                       (e.binary.length == 0 || memcmp(a->pvData, e.binary.bytes, e.binary.length) == 0)
+                   ? ""
+                   : "binary";
+    }
+    case ValueGuid: {
+        const uint8_t* g = e.guid;
+        snprintf(guid, sizeof guid, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3], g[2],
+                 g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+        std::wstring wanted(guid, guid + 38);
+        return V_VT(&v) == VT_BSTR && std::wstring(V_BSTR(&v), SysStringLen(V_BSTR(&v))) == wanted ? "" : "guid";
+    }
+    case ValueDecimal: {
+        const DECIMAL& d = V_DECIMAL(&v);
+        return V_VT(&v) == VT_DECIMAL && d.scale == e.decimalScale && (d.sign != 0) == (e.decimalSign != 0) &&
+                       d.Lo32 == e.decimal[0] && d.Mid32 == e.decimal[1] && d.Hi32 == e.decimal[2]
+                   ? ""
+                   : "decimal";
+    }
+    }
+    return "kind";
+}
+
+}  // namespace
+
+TEST_F(Linked, EveryFieldOfTestDataMatchesTheStorageLayersReading) {
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    std::string to = std::string(folder) + "linked-testdata.mdb";
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(CopyFileA((Fixtures() + "TestData.mdb").c_str(), to.c_str(), FALSE));
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    Connection* connection = NewConnection();
+    std::wstring path(to.begin(), to.end());
+    BSTR string = SysAllocString((L"Data Source=" + path).c_str());
+    ASSERT_EQ(S_OK, OpenConnection(connection, string, nullptr, nullptr, 0));
+    SysFreeString(string);
+    DatabaseHandle* database = connection->openDatabase->database;
+    int compared = 0, kinds[13] = {};
+    for (int32_t i = 0; i < database->catalogCount; ++i) {
+        const CatalogEntry& entry = database->catalog[i];
+        if (entry.type != CatalogTable || (uint32_t(entry.flags) & CatalogSystemFlags)) continue;
+        TableDefinition* table = FindTable(database, entry.name);
+        ASSERT_NE(nullptr, table);
+        std::vector<std::vector<TypedValue>> stored;
+        std::vector<TypedValue> values(size_t(table->columnCount));
+        TableScan* scan = new TableScan;
+        StartTableScan(scan, table, nullptr);
+        while (NextRow(database, scan, values.data()) > 0) {
+            stored.push_back(values);
+            values.assign(size_t(table->columnCount), TypedValue{});
+        }
+        delete scan;
+        AdoRecordset* recordset = Make<AdoRecordset>(RecordsetClassId, RecordsetInterfaceNumber);
+        VARIANT source, active;
+        VariantInit(&source);
+        V_VT(&source) = VT_BSTR;
+        V_BSTR(&source) = SysAllocString(reinterpret_cast<const wchar_t*>(entry.name));
+        VariantInit(&active);
+        V_VT(&active) = VT_DISPATCH;
+        V_DISPATCH(&active) = reinterpret_cast<IDispatch*>(connection);
+        ASSERT_EQ(S_OK, recordset->slots->Open(recordset, source, active, 0, 1, 0x200));
+        VariantClear(&source);
+        Recordset* own = reinterpret_cast<Recordset*>(recordset);
+        const ResultSet* result = own->shared->result;
+        ADO_LONGPTR count = 0;
+        recordset->slots->get_RecordCount(recordset, &count);
+        EXPECT_EQ(size_t(count), stored.size());
+        AdoFields* fields = nullptr;
+        recordset->slots->get_Fields(recordset, &fields);
+        for (size_t r = 0; r < stored.size() && r < size_t(count); r++) {
+            for (int32_t f = 0; f < result->columnCount; f++) {
+                int32_t base = result->columns[f].baseColumn;
+                ASSERT_TRUE(base >= 0 && base < table->columnCount);
+                AdoField* field = nullptr;
+                ASSERT_EQ(S_OK, fields->slots->get_Item(fields, Int(f), &field));
+                VARIANT value;
+                ASSERT_EQ(S_OK, field->slots->get_Value(field, &value));
+                const TypedValue& e = stored[r][size_t(base)];
+                EXPECT_EQ("", VariantDiffers(e, value)) << "row " << r << " column " << base << " kind " << int(e.kind);
+                kinds[e.kind < 13 ? e.kind : 0]++;
+                compared++;
+                EXPECT_EQ(S_OK, VariantClear(&value));
+                field->slots->Release(field);
+            }
+            recordset->slots->MoveNext(recordset);
+        }
+        for (auto& row : stored)
+            for (TypedValue& v : row) FreeValue(&v);
+        fields->slots->Release(fields);
+        recordset->slots->Release(recordset);
+    }
+    printf("TestData.mdb: %d field values compared with the storage layer\n", compared);
+    EXPECT_GT(compared, 100);
+    for (int kind : {ValueCurrency, ValueGuid, ValueDecimal, ValueText, ValueDate, ValueLong, ValueBinary})
+        EXPECT_GT(kinds[kind], 0) << kind;
+    ObjectRelease(&connection->header);
+    DeleteFileA(to.c_str());
+}
