@@ -9,10 +9,16 @@
 #include "entree_fenetre.h"
 #include "envoi_fichiers.h"
 #include "liaison.h"
+#include "partage_win.h"
+#include "port_com.h"
+#include "port_com_win.h"
 #include "presse_papiers_fenetre.h"
 #include "random.h"
 #include "reception.h"
+#include "son.h"
+#include "son_fenetre.h"
 #include "texte.h"
+#include "tunnel.h"
 
 namespace {
 
@@ -56,7 +62,6 @@ struct EtatFenetre {
     char adresseGeree[200];
 };
 EtatFenetre Etat;
-Verrou VerrouAppareils;
 
 typedef DWORD(WINAPI* FonctionXInput)(DWORD, void*);
 FonctionXInput XInputGetStateTrouve;
@@ -148,6 +153,11 @@ void SurCreation(HWND fenetre)
     SendMessageW(Controle(IdPreter), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
     LireReglage("Reglages", "EnvoyerMicro", "non", valeur, sizeof valeur);
     SendMessageW(Controle(IdMicro), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
+    LireReglage("Reglages", "PartagerCOM", "", valeur, sizeof valeur);
+    ListerPortsCom();
+    VerrouPrendre(&VerrouAppareils);
+    LirePartagerCom(valeur);
+    VerrouRendre(&VerrouAppareils);
     AjouterMenuGestion(fenetre);
     SetFocus(GetWindowTextLengthW(Controle(IdCompte)) ? Controle(IdMotDePasse) : Controle(IdAdresse));
 }
@@ -210,8 +220,10 @@ void SeRelierDepuisFormulaire(void)
         const uint8_t demande[2] = {14, 1};
         EnvoyerMessage(demande, 2);
     }
+    if (LaLiaison.pretCoche) DemarrerTache(ThreadGuetUsbipd, nullptr);
     uint32_t generation = NouvelleGenerationReception();
     Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
+    if (LaLiaison.options & OptionMicro) DemarrerMicro();
     RemettreEntree();
     if (LaLiaison.options & OptionManettes) DemarrerManettes(Etat.fenetre, (void*)XInputGetStateTrouve);
     DebuterPressePapiers();
@@ -232,6 +244,8 @@ void SurCommande(WPARAM wParam)
             MettreEtat(L"Tapez d'abord l'adresse de l'ordinateur à réveiller.");
             SetFocus(Controle(IdAdresse));
         }
+    } else if (id == IdPartager) {
+        OuvrirPartageUSB(Etat.fenetre);
     }
 }
 
@@ -283,6 +297,16 @@ void SurEcranChange(void)
     InvalidateRect(Etat.fenetre, &a, FALSE);
 }
 
+void SurMicro(WPARAM wParam, LPARAM lParam)
+{
+    const char16_t* note = NoterEchecMicro(wParam, lParam);
+    if (!note) return;
+    size_t n = wcslen(Etat.titreLiaison);
+    _snwprintf(Etat.titreLiaison + n, 600 - n, L"%ls", reinterpret_cast<const WCHAR*>(note));
+    Etat.titreLiaison[599] = 0;
+    SetWindowTextW(Etat.fenetre, Etat.titreLiaison);
+}
+
 void SurEtat(LPARAM lParam)
 {
     WCHAR* texte = (WCHAR*)lParam;
@@ -311,8 +335,9 @@ void TexteFenetreUtf8(HWND fenetre, char* destination, int taille)
 
 void FermerLiaison(const WCHAR* raison)
 {
-    // No microphone, file or image sender runs yet: their steps have nothing to stop. The file
-    // queue is detached under its lock before it is freed, so a late sender finds it empty.
+    ArreterMicro();
+    // No file or image sender runs yet: their steps have nothing to stop. The file queue is
+    // detached under its lock before it is freed, so a late sender finds it empty.
     uint32_t nonEnvoyes = DetacherFileEnvoi();
     ArreterImagesPressePapiers();
     GenerationReception.store(0);
@@ -323,6 +348,7 @@ void FermerLiaison(const WCHAR* raison)
         CloseHandle(Etat.receveur);
         Etat.receveur = nullptr;
     }
+    FermerTousEmplacements();
     AjouterMenuGestion(Etat.fenetre);
     KillTimer(Etat.fenetre, 1);
     KillTimer(Etat.fenetre, 2);
@@ -332,7 +358,9 @@ void FermerLiaison(const WCHAR* raison)
     SetWindowTextW(Etat.fenetre, Titre);
     MontrerFormulaire(1);
     static WCHAR texte[1200];
-    ComposerRaisonFin(reinterpret_cast<const char16_t*>(raison), nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
+    static char16_t avecMicro[TailleTexteLiaison];
+    const char16_t* raisonMicro = RaisonAvecNoteMicro(reinterpret_cast<const char16_t*>(raison), avecMicro);
+    ComposerRaisonFin(raisonMicro, nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
     MettreEtat(texte);
     InvalidateRect(Etat.fenetre, nullptr, TRUE);
 }
@@ -392,6 +420,8 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         AppliquerPressePapiers(fenetre);
         return 0;
     case WM_APP + AppMicro:
+        if (relie) SurMicro(wParam, lParam);
+        return 0;
     case WM_APP + AppFichierOffert:
         return 0;
     case WM_APP + AppEtat:
@@ -411,7 +441,8 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     static bool verrous = false;
     if (!verrous) {
         InitialiserVerrousLiaison();
-        VerrouInitialiser(&VerrouAppareils);
+        InitialiserVerrousTunnel();
+        InstallerSonWindows();
         verrous = true;
     }
     Appels.QuestionEmpreinte = QuestionEmpreinte;
@@ -419,6 +450,7 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     Appels.SortiesSon = SortiesSon;
     Appels.EntreesSon = EntreesSon;
     Appels.Poster = Poster;
+    BrancherPortsSysteme();
     WNDCLASSW classe;
     memset(&classe, 0, sizeof classe);
     classe.lpfnWndProc = ProcOrvalde;
