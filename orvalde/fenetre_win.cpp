@@ -6,6 +6,7 @@
 #include "cadre.h"
 #include "demarrage.h"
 #include "envoi_fichiers.h"
+#include "fichiers_fenetre.h"
 #include "liaison.h"
 #include "random.h"
 #include "reception.h"
@@ -209,6 +210,7 @@ void SeRelierDepuisFormulaire(void)
     }
     uint32_t generation = NouvelleGenerationReception();
     Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
+    if (LaLiaison.options & OptionFichiers) DemarrerFichiers(Etat.fenetre);
     SetTimer(Etat.fenetre, 1, 300, nullptr);
     SetFocus(Etat.fenetre);
 }
@@ -305,9 +307,9 @@ void TexteFenetreUtf8(HWND fenetre, char* destination, int taille)
 
 void FermerLiaison(const WCHAR* raison)
 {
-    // No microphone, file or image sender runs yet: their steps have nothing to stop. The file
-    // queue is detached under its lock before it is freed, so a late sender finds it empty.
-    uint32_t nonEnvoyes = DetacherFileEnvoi();
+    // No microphone or image sender runs yet. The file queue is detached under its lock before
+    // it is freed, so a late sender finds it empty.
+    uint32_t nonEnvoyes = ArreterEnvoiFenetre();
     GenerationReception.store(0);
     DireAdieuEtFermer();
     if (Etat.receveur) {
@@ -315,6 +317,8 @@ void FermerLiaison(const WCHAR* raison)
         CloseHandle(Etat.receveur);
         Etat.receveur = nullptr;
     }
+    WCHAR fichierCoupe[202];
+    int coupe = FermerFichiersFenetre(Etat.fenetre, fichierCoupe);
     AjouterMenuGestion(Etat.fenetre);
     KillTimer(Etat.fenetre, 1);
     KillTimer(Etat.fenetre, 2);
@@ -324,7 +328,8 @@ void FermerLiaison(const WCHAR* raison)
     SetWindowTextW(Etat.fenetre, Titre);
     MontrerFormulaire(1);
     static WCHAR texte[1200];
-    ComposerRaisonFin(reinterpret_cast<const char16_t*>(raison), nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
+    ComposerRaisonFin(reinterpret_cast<const char16_t*>(raison),
+                      coupe ? reinterpret_cast<const char16_t*>(fichierCoupe) : nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
     MettreEtat(texte);
     InvalidateRect(Etat.fenetre, nullptr, TRUE);
 }
@@ -341,6 +346,10 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SysGestion) return 0;
+        if ((wParam & 0xFFF0) == SysEnvoyerFichier && relie) {
+            ChoisirFichiers(fenetre);
+            return 0;
+        }
         break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -387,9 +396,17 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
     case WM_APP + AppFinLiaison:
         if (relie) FermerLiaison(reinterpret_cast<const WCHAR*>(TexteFinLiaison(wParam)));
         return 0;
+    case WM_DROPFILES:
+        if (relie)
+            SurDepotFichiers((HDROP)wParam);
+        else
+            DragFinish((HDROP)wParam);
+        return 0;
+    case WM_APP + AppFichierOffert:
+        if (relie) ProposerReception(fenetre, (uint32_t)wParam);
+        return 0;
     case WM_APP + AppPressePapiers:
     case WM_APP + AppMicro:
-    case WM_APP + AppFichierOffert:
         return 0;
     case WM_APP + AppEtat:
         SurEtat(lParam);

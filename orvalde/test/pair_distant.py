@@ -33,6 +33,7 @@ from cryptography.hazmat.primitives import serialization
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import codec_ecran  # noqa: E402
+import fichiers_pair  # noqa: E402
 
 try:
     from cryptography.hazmat.primitives.asymmetric import mlkem
@@ -113,6 +114,7 @@ class Session:
         self.recv_counter += 1
         message = self.to_server.decrypt(nonce, body, header)
         self.log("RECU %d %d %s" % (message[0], len(message), message[:24].hex()))
+        fichiers_pair.recu(self, message)
         return message
 
     def run(self):
@@ -255,6 +257,8 @@ class Session:
             elif action.startswith("ecran:"):
                 for message in self.peer.updates(action[6:]):
                     self.send_record(message)
+            elif fichiers_pair.action(self, action):
+                pass
             elif action == "fermer":
                 self.sock.shutdown(socket.SHUT_RDWR)
                 return
@@ -271,6 +275,7 @@ class Peer:
         self.management = int(args.gestion)
         self.actions = [a for a in args.actions.split(",") if a]
         self.linger = args.attente
+        self.fichiers = fichiers_pair.Reglages(args)
         self.picture_path = args.image
         self.picture = codec_ecran.test_picture(self.size[0], self.size[1]) if self.size[0] <= 8192 else None
         self.shown = [0] * (self.size[0] * self.size[1]) if self.picture else None
@@ -317,6 +322,7 @@ def main():
     p.add_argument("--actions", default="")
     p.add_argument("--image", help="PPM file of the picture the client must show")
     p.add_argument("--attente", type=float, default=60.0)
+    fichiers_pair.arguments(p)
     p.add_argument("commande", nargs=argparse.REMAINDER)
     args = p.parse_args()
     peer = Peer(args)
