@@ -13,6 +13,7 @@
 
 #include <shlobj.h>
 
+#include "essai_fenetre.h"
 #include "essais.h"
 #include "fenetre.h"
 #include "fichiers_fenetre.h"
@@ -21,20 +22,6 @@
 #include "sha2.h"
 
 namespace {
-
-std::string Variable(const char* nom)
-{
-    char v[1024];
-    DWORD n = GetEnvironmentVariableA(nom, v, sizeof v);
-    return n > 0 && n < sizeof v ? v : "";
-}
-
-std::string CheminWine(std::string chemin)
-{
-    for (char& c : chemin)
-        if (c == '/') c = '\\';
-    return chemin.empty() || chemin[0] != '\\' ? chemin : "Z:" + chemin;
-}
 
 std::string Hex(const std::string& octets)
 {
@@ -118,6 +105,7 @@ struct Repondeur {
                 }
                 {
                     std::lock_guard<std::mutex> l(verrou);
+                    if (textes.empty()) CapturerEcran("orvalde-fichier-offert");
                     textes.push_back(t);
                 }
                 PostMessageA(b, WM_COMMAND, bouton, 0);
