@@ -363,6 +363,67 @@ TEST(FichiersFenetre, DroppedFilesReachThePeerWithEqualDigestsAndLocalProblemsAr
     DestroyWindow(f);
 }
 
+TEST(FichiersFenetre, SecondOfferDuringTheQuestionEndsTheLinkAndTheLateAnswerDoesNothing)
+{
+    if (Variable("ORVALDE_PORT").empty()) GTEST_SKIP() << "run by the peer (orvalde_fichiers_double)";
+    Profil p;
+    HWND f = Relier(&p);
+    ASSERT_EQ(LaLiaison.relie.load(), 1);
+    // The box stays up while the second offer arrives and the link ends under it.
+    std::thread reponse([] {
+        for (int essai = 0; essai < 400 && LaLiaison.relie.load(); essai++) Sleep(50);
+        Sleep(300);
+        Repondre("Vevuze r ivivuraz", IDYES);
+    });
+    for (int essai = 0; essai < 200 && LaLiaison.relie.load(); essai++) PomperEtats(100, nullptr);
+    PomperEtats(1000, nullptr);
+    reponse.join();
+    PomperEtats(300, nullptr);
+    WCHAR etat[1200];
+    GetWindowTextW(GetDlgItem(f, IdEtat), etat, 1200);
+    EXPECT_EQ(Utf8(etat), "L'ordinateur distant a envoyé un message de fichier faux : la liaison est coupée.");
+    WIN32_FIND_DATAA trouve;
+    HANDLE h = FindFirstFileA((p.telechargements + "\\*.*").c_str(), &trouve);
+    int fichiers = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            fichiers += !(trouve.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        } while (FindNextFileA(h, &trouve));
+        FindClose(h);
+    }
+    EXPECT_EQ(fichiers, 0) << "nothing created by the late yes";
+    DestroyWindow(f);
+}
+
+TEST(FichiersFenetre, FullQueueRefusesWithThePluralTextAndTeardownCountsWhatDidNotGo)
+{
+    if (Variable("ORVALDE_PORT").empty()) GTEST_SKIP() << "run by the peer (orvalde_fichiers_file)";
+    Profil p;
+    HWND f = Relier(&p);
+    ASSERT_EQ(LaLiaison.relie.load(), 1);
+    std::string chemin = p.dossier + "\\attente.txt";
+    EcrireFichier(chemin, "attente");
+    // The peer never answers: the first file waits for its result while the queue fills.
+    PostMessageW(f, WM_DROPFILES, (WPARAM)Depot({chemin}), 0);
+    for (int essai = 0; essai < 100 && Lignes("FICHIER").empty(); essai++) PomperEtats(100, nullptr);
+    ASSERT_EQ(Lignes("FICHIER").size(), 1u);
+    PostMessageW(f, WM_DROPFILES, (WPARAM)Depot(std::vector<std::string>(1000, chemin)), 0);
+    PomperEtats(500, nullptr);
+    std::vector<std::u16string> etats;
+    PostMessageW(f, WM_DROPFILES, (WPARAM)Depot({chemin, chemin, chemin}), 0);
+    PomperEtats(500, &etats);
+    EXPECT_TRUE(Contient(etats, u"3 fichiers ne partiront pas : trop de fichiers en attente."));
+    PostMessageW(f, WM_DROPFILES, (WPARAM)Depot({chemin}), 0);
+    PomperEtats(500, &etats);
+    EXPECT_TRUE(Contient(etats, u"1 fichier ne partira pas : trop de fichiers en attente."));
+    SendMessageW(f, WM_CLOSE, 0, 0);
+    PomperEtats(300, nullptr);
+    WCHAR etat[1200];
+    GetWindowTextW(GetDlgItem(f, IdEtat), etat, 1200);
+    EXPECT_EQ(Utf8(etat), "Liaison fermée.\n1001 fichiers n'ont pas été envoyés en entier.");
+    DestroyWindow(f);
+}
+
 // Not a test: the 64 MiB file each way, for the figures (run by hand, see the closing note).
 TEST(FichiersFenetre, SixtyFourMebibytesEachWay)
 {

@@ -2,7 +2,8 @@
 
 The client's files (type 12) are received, checked with SHA-256 and answered with a result
 chosen by --resultat (status:hex of the UTF-8 text, control characters allowed); offers of
---refus-des bytes or more are refused at once with an abort, without their data. The journal
+--refus-des bytes or more are refused at once with an abort, without their data; with
+--sans-resultat no result is sent. The journal
 gets, for each:
     FICHIER RECU <name hex> <size> <sha256 hex> <MB/s>
     FICHIER REFUSE <name hex> <size>
@@ -29,6 +30,7 @@ MORCEAU = 16384
 def arguments(parser):
     parser.add_argument("--resultat", default="0:", help="status:hex text of the result for the client's files")
     parser.add_argument("--refus-des", type=int, default=1 << 30, help="offers this large are refused at once")
+    parser.add_argument("--sans-resultat", action="store_true", help="the client's files get no result")
 
 
 class Reglages:
@@ -37,6 +39,7 @@ class Reglages:
         self.status = int(status)
         self.text = bytes.fromhex(text)
         self.refus = args.refus_des
+        self.muet = args.sans_resultat
 
 
 def contenu(nom, taille):
@@ -99,6 +102,8 @@ def recu(session, message):
         status = reglages.status
         if empreinte != message[2:34] or r["n"] != r["taille"]:
             status = 2
+        if reglages.muet:
+            return
         envoyer(session, bytes([9, 4, status]) + reglages.text)
     elif sous == 3 and e.recu:
         e.recu = None
