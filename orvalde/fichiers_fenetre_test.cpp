@@ -306,11 +306,17 @@ TEST(FichiersFenetre, DroppedFilesReachThePeerWithEqualDigestsAndLocalProblemsAr
     CreateDirectoryA((d + "\\dossier").c_str(), nullptr);
     Creer(d + "\\grand.bin", 1ull << 31);
     Creer(d + "\\trop.bin", (1ull << 31) + 1);
+    EcrireFichier(d + "\\cinq.txt", "cinq");
     PostMessageW(f, WM_DROPFILES,
-                 (WPARAM)Depot({d + "\\envoi.bin", d + "\\" + longNom, d + "\\dossier", d + "\\grand.bin", d + "\\trop.bin"}), 0);
+                 (WPARAM)Depot({d + "\\envoi.bin", d + "\\" + longNom, d + "\\dossier", d + "\\grand.bin", d + "\\trop.bin",
+                                d + "\\cinq.txt"}),
+                 0);
     std::vector<std::u16string> etats;
-    for (int essai = 0; essai < 300 && etats.size() < 5; essai++) PomperEtats(100, &etats);
+    for (int essai = 0; essai < 300 && etats.size() < 6; essai++) PomperEtats(100, &etats);
+    // The peer's results in turn: 0 with control characters, 3, 2, then 1 and 4 for the dialog's.
     EXPECT_TRUE(Contient(etats, u"Fichier reçu sur le bureau de la machine : envoi.bin (ok  )")) << "control characters blanked";
+    EXPECT_TRUE(Contient(etats, u"« " + std::u16string(197, u'a') + u".txt » est trop grand pour la machine."));
+    EXPECT_TRUE(Contient(etats, u"« cinq.txt » est arrivé abîmé sur la machine (empreinte fausse) : il y est effacé."));
     EXPECT_TRUE(Contient(etats, u"« dossier » est un dossier : seuls les fichiers s'envoient."));
     EXPECT_TRUE(Contient(etats, u"La machine a interrompu la réception de « grand.bin »."));
     EXPECT_TRUE(Contient(etats, u"« trop.bin » est trop grand (2 Go au plus) : il n'est pas envoyé."));
@@ -351,8 +357,8 @@ TEST(FichiersFenetre, DroppedFilesReachThePeerWithEqualDigestsAndLocalProblemsAr
     PostMessageW(f, WM_SYSCOMMAND, SysEnvoyerFichier, 0);
     for (int essai = 0; essai < 200 && etats.size() < 2; essai++) PomperEtats(100, &etats);
     dialogue.join();
-    EXPECT_TRUE(Contient(etats, u"Fichier reçu sur le bureau de la machine : un.txt (ok  )"));
-    EXPECT_TRUE(Contient(etats, u"Fichier reçu sur le bureau de la machine : deux.txt (ok  )"));
+    EXPECT_TRUE(Contient(etats, u"« un.txt » est refusé par la machine."));
+    EXPECT_TRUE(Contient(etats, u"« deux.txt » n'est pas arrivé : disque plein"));
 
     SendMessageW(f, WM_CLOSE, 0, 0);
     PomperEtats(300, nullptr);

@@ -1,7 +1,8 @@
 """File transfer for the test peer, both ways.
 
 The client's files (type 12) are received, checked with SHA-256 and answered with a result
-chosen by --resultat (status:hex of the UTF-8 text, control characters allowed); offers of
+chosen by --resultat (status:hex of the UTF-8 text, control characters allowed; a comma list
+is taken in turn, one entry per file); offers of
 --refus-des bytes or more are refused at once with an abort, without their data; with
 --sans-resultat no result is sent. The journal
 gets, for each:
@@ -28,16 +29,19 @@ MORCEAU = 16384
 
 
 def arguments(parser):
-    parser.add_argument("--resultat", default="0:", help="status:hex text of the result for the client's files")
+    parser.add_argument("--resultat", default="0:",
+                        help="status:hex text of the result for the client's files, a comma list taken in turn")
     parser.add_argument("--refus-des", type=int, default=1 << 30, help="offers this large are refused at once")
     parser.add_argument("--sans-resultat", action="store_true", help="the client's files get no result")
 
 
 class Reglages:
     def __init__(self, args):
-        status, _, text = args.resultat.partition(":")
-        self.status = int(status)
-        self.text = bytes.fromhex(text)
+        self.resultats = []
+        for r in args.resultat.split(","):
+            status, _, text = r.partition(":")
+            self.resultats.append((int(status), bytes.fromhex(text)))
+        self.fichiers = 0
         self.refus = args.refus_des
         self.muet = args.sans_resultat
 
@@ -99,12 +103,13 @@ def recu(session, message):
         empreinte = r["sha"].digest()
         session.log("FICHIER RECU %s %d %s %.1f" % (r["nom"].hex(), r["n"], empreinte.hex(), r["n"] / duree / 1e6))
         reglages = session.peer.fichiers
-        status = reglages.status
+        status, text = reglages.resultats[reglages.fichiers % len(reglages.resultats)]
+        reglages.fichiers += 1
         if empreinte != message[2:34] or r["n"] != r["taille"]:
             status = 2
         if reglages.muet:
             return
-        envoyer(session, bytes([9, 4, status]) + reglages.text)
+        envoyer(session, bytes([9, 4, status]) + text)
     elif sous == 3 and e.recu:
         e.recu = None
     elif sous in (3, 4, 5):
