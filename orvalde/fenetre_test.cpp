@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "essai_fenetre.h"
 #include "essais.h"
 #include "accueil.h"
 #include "fenetre.h"
@@ -18,21 +19,6 @@
 #include "reception.h"
 
 namespace {
-
-std::string Variable(const char* nom)
-{
-    char v[1024];
-    DWORD n = GetEnvironmentVariableA(nom, v, sizeof v);
-    return n > 0 && n < sizeof v ? v : "";
-}
-
-// A Linux path as Wine shows it.
-std::string CheminWine(std::string chemin)
-{
-    for (char& c : chemin)
-        if (c == '/') c = '\\';
-    return chemin.empty() || chemin[0] != '\\' ? chemin : "Z:" + chemin;
-}
 
 std::vector<uint32_t> LirePpm(const std::string& chemin, int* w, int* h)
 {
@@ -48,41 +34,6 @@ std::vector<uint32_t> LirePpm(const std::string& chemin, int* w, int* h)
         v = ((uint32_t)rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
     }
     return f ? p : std::vector<uint32_t>();
-}
-
-void EcrireBmp(const std::string& nom, const Toile& toile)
-{
-    std::string chemin = std::string(QUILOR_BIN_DIR) + "/../screenshots";
-    CreateDirectoryA(chemin.c_str(), nullptr);
-    chemin += "/" + nom + ".bmp";
-    FILE* f = fopen(chemin.c_str(), "wb");
-    if (!f) return;
-    BITMAPFILEHEADER fh = {};
-    BITMAPINFOHEADER ih = {};
-    ih.biSize = sizeof ih;
-    ih.biWidth = toile.largeur;
-    ih.biHeight = -toile.hauteur;
-    ih.biPlanes = 1;
-    ih.biBitCount = 32;
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof ih;
-    fh.bfSize = fh.bfOffBits + 4 * toile.largeur * toile.hauteur;
-    fwrite(&fh, sizeof fh, 1, f);
-    fwrite(&ih, sizeof ih, 1, f);
-    for (int y = 0; y < toile.hauteur; y++)
-        for (int x = 0; x < toile.largeur; x++) {
-            uint32_t p = toile.Pixel(x, y);
-            fwrite(&p, 4, 1, f);
-        }
-    fclose(f);
-}
-
-// The window's client area (or the whole screen) as it is on the display.
-void Capturer(HWND fenetre, Toile* toile)
-{
-    HDC dc = GetDC(fenetre);
-    BitBlt(toile->dc, 0, 0, toile->largeur, toile->hauteur, dc, 0, 0, SRCCOPY);
-    ReleaseDC(fenetre, dc);
 }
 
 struct Boite {
