@@ -142,14 +142,14 @@ struct Profil {
 
 // A fresh profile with its Downloads folder, the window, and a link to the peer whose
 // fingerprint is already known.
-HWND Relier(Profil* p)
+HWND Relier(Profil* p, bool telechargements = true)
 {
     p->dossier = Temporaire("orvalde-fichiers");
     p->telechargements = p->dossier + "\\Downloads";
     std::string commande = "cmd /c rmdir /s /q \"" + p->dossier + "\" >nul 2>nul";
     system(commande.c_str());
     CreateDirectoryA(p->dossier.c_str(), nullptr);
-    CreateDirectoryA(p->telechargements.c_str(), nullptr);
+    if (telechargements) CreateDirectoryA(p->telechargements.c_str(), nullptr);
     SetEnvironmentVariableA("USERPROFILE", p->dossier.c_str());
     HWND f = DemarrerOrvalde(GetModuleHandleW(nullptr));
     ShowWindow(f, SW_SHOW);
@@ -427,6 +427,39 @@ TEST(FichiersFenetre, FullQueueRefusesWithThePluralTextAndTeardownCountsWhatDidN
     WCHAR etat[1200];
     GetWindowTextW(GetDlgItem(f, IdEtat), etat, 1200);
     EXPECT_EQ(Utf8(etat), "Liaison fermée.\n1001 fichiers n'ont pas été envoyés en entier.");
+    DestroyWindow(f);
+}
+
+TEST(FichiersFenetre, WithoutDownloadsTheProfileTakesTheFileAndWithoutAProfileTheOfferIsRefused)
+{
+    if (Variable("ORVALDE_PORT").empty()) GTEST_SKIP() << "run by the peer (orvalde_fichiers_dossiers)";
+    Profil p;
+    Repondeur r;
+    r.Demarrer();
+    HWND f = Relier(&p, false);
+    ASSERT_EQ(LaLiaison.relie.load(), 1);
+    for (int essai = 0; essai < 200 && !Existe(p.dossier + "\\profil.txt"); essai++) PomperEtats(100, nullptr);
+    EXPECT_TRUE(Existe(p.dossier + "\\profil.txt"));
+    SetEnvironmentVariableA("USERPROFILE", (p.dossier + "\\absent").c_str());
+    for (int essai = 0; essai < 200 && Lignes("REPONSE").size() < 2; essai++) PomperEtats(100, nullptr);
+    auto reponses = Lignes("REPONSE");
+    ASSERT_EQ(reponses.size(), 2u);
+    EXPECT_EQ(reponses[1][1], "refuse");
+    bool resultat = false;
+    for (const auto& l : Lignes("RESULTAT"))
+        if (l[0] == Hex("profil.txt") && l.size() >= 3)
+            resultat = l[1] == "0" && l[2] == Hex("Enregistré dans le dossier de l'utilisateur : profil.txt");
+    EXPECT_TRUE(resultat);
+    {
+        std::lock_guard<std::mutex> l(r.verrou);
+        ASSERT_EQ(r.textes.size(), 2u);
+        EXPECT_EQ(r.textes[0], "La machine vous envoie « profil.txt » (10 octets).\n\nL'enregistrer dans votre dossier (« " +
+                                   p.dossier + " ») ?");
+        EXPECT_EQ(r.textes[1], "La machine vous envoie « aucun.txt » (10 octets), mais cet ordinateur n'a pas de dossier "
+                               "où l'enregistrer : il est refusé.");
+    }
+    SendMessageW(f, WM_CLOSE, 0, 0);
+    PomperEtats(300, nullptr);
     DestroyWindow(f);
 }
 
