@@ -5,12 +5,21 @@
 
 #include "cadre.h"
 #include "demarrage.h"
+#include "entree.h"
+#include "entree_fenetre.h"
 #include "envoi_fichiers.h"
 #include "fichiers_fenetre.h"
 #include "liaison.h"
+#include "partage_win.h"
+#include "port_com.h"
+#include "port_com_win.h"
+#include "presse_papiers_fenetre.h"
 #include "random.h"
 #include "reception.h"
+#include "son.h"
+#include "son_fenetre.h"
 #include "texte.h"
+#include "tunnel.h"
 
 namespace {
 
@@ -54,7 +63,6 @@ struct EtatFenetre {
     char adresseGeree[200];
 };
 EtatFenetre Etat;
-Verrou VerrouAppareils;
 
 typedef DWORD(WINAPI* FonctionXInput)(DWORD, void*);
 FonctionXInput XInputGetStateTrouve;
@@ -146,6 +154,11 @@ void SurCreation(HWND fenetre)
     SendMessageW(Controle(IdPreter), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
     LireReglage("Reglages", "EnvoyerMicro", "non", valeur, sizeof valeur);
     SendMessageW(Controle(IdMicro), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
+    LireReglage("Reglages", "PartagerCOM", "", valeur, sizeof valeur);
+    ListerPortsCom();
+    VerrouPrendre(&VerrouAppareils);
+    LirePartagerCom(valeur);
+    VerrouRendre(&VerrouAppareils);
     AjouterMenuGestion(fenetre);
     SetFocus(GetWindowTextLengthW(Controle(IdCompte)) ? Controle(IdMotDePasse) : Controle(IdAdresse));
 }
@@ -208,8 +221,13 @@ void SeRelierDepuisFormulaire(void)
         const uint8_t demande[2] = {14, 1};
         EnvoyerMessage(demande, 2);
     }
+    if (LaLiaison.pretCoche) DemarrerTache(ThreadGuetUsbipd, nullptr);
     uint32_t generation = NouvelleGenerationReception();
     Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
+    if (LaLiaison.options & OptionMicro) DemarrerMicro();
+    RemettreEntree();
+    if (LaLiaison.options & OptionManettes) DemarrerManettes(Etat.fenetre, (void*)XInputGetStateTrouve);
+    DebuterPressePapiers();
     if (LaLiaison.options & OptionFichiers) DemarrerFichiers(Etat.fenetre);
     SetTimer(Etat.fenetre, 1, 300, nullptr);
     SetFocus(Etat.fenetre);
@@ -228,6 +246,8 @@ void SurCommande(WPARAM wParam)
             MettreEtat(L"Tapez d'abord l'adresse de l'ordinateur à réveiller.");
             SetFocus(Controle(IdAdresse));
         }
+    } else if (id == IdPartager) {
+        OuvrirPartageUSB(Etat.fenetre);
     }
 }
 
@@ -279,6 +299,16 @@ void SurEcranChange(void)
     InvalidateRect(Etat.fenetre, &a, FALSE);
 }
 
+void SurMicro(WPARAM wParam, LPARAM lParam)
+{
+    const char16_t* note = NoterEchecMicro(wParam, lParam);
+    if (!note) return;
+    size_t n = wcslen(Etat.titreLiaison);
+    _snwprintf(Etat.titreLiaison + n, 600 - n, L"%ls", reinterpret_cast<const WCHAR*>(note));
+    Etat.titreLiaison[599] = 0;
+    SetWindowTextW(Etat.fenetre, Etat.titreLiaison);
+}
+
 void SurEtat(LPARAM lParam)
 {
     WCHAR* texte = (WCHAR*)lParam;
@@ -307,10 +337,13 @@ void TexteFenetreUtf8(HWND fenetre, char* destination, int taille)
 
 void FermerLiaison(const WCHAR* raison)
 {
-    // No microphone or image sender runs yet. The file queue is detached under its lock before
-    // it is freed, so a late sender finds it empty.
+    ArreterMicro();
+    // The file sender stops first; its queue is then detached under its lock before it is
+    // freed, so a late sender finds it empty.
     uint32_t nonEnvoyes = ArreterEnvoiFenetre();
+    ArreterImagesPressePapiers();
     GenerationReception.store(0);
+    RelacherTouches();
     DireAdieuEtFermer();
     if (Etat.receveur) {
         WaitForSingleObject(Etat.receveur, 2000);
@@ -319,6 +352,7 @@ void FermerLiaison(const WCHAR* raison)
     }
     WCHAR fichierCoupe[202];
     int coupe = FermerFichiersFenetre(Etat.fenetre, fichierCoupe);
+    FermerTousEmplacements();
     AjouterMenuGestion(Etat.fenetre);
     KillTimer(Etat.fenetre, 1);
     KillTimer(Etat.fenetre, 2);
@@ -328,8 +362,10 @@ void FermerLiaison(const WCHAR* raison)
     SetWindowTextW(Etat.fenetre, Titre);
     MontrerFormulaire(1);
     static WCHAR texte[1200];
-    ComposerRaisonFin(reinterpret_cast<const char16_t*>(raison),
-                      coupe ? reinterpret_cast<const char16_t*>(fichierCoupe) : nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
+    static char16_t avecMicro[TailleTexteLiaison];
+    const char16_t* raisonMicro = RaisonAvecNoteMicro(reinterpret_cast<const char16_t*>(raison), avecMicro);
+    ComposerRaisonFin(raisonMicro, coupe ? reinterpret_cast<const char16_t*>(fichierCoupe) : nullptr, nonEnvoyes,
+                      reinterpret_cast<char16_t*>(texte), 1200);
     MettreEtat(texte);
     InvalidateRect(Etat.fenetre, nullptr, TRUE);
 }
@@ -337,6 +373,8 @@ void FermerLiaison(const WCHAR* raison)
 LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int relie = LaLiaison.relie.load();
+    // Keys (Alt+F4 too) and the pointer go to the remote computer during a link.
+    if (SurEntreeFenetre(fenetre, message, wParam, lParam)) return 0;
     switch (message) {
     case WM_CREATE:
         SurCreation(fenetre);
@@ -351,20 +389,11 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        // Keys go to the remote computer during a link.
-        if (relie) return 0;
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        if (relie) SetFocus(fenetre);
-        break;
     case WM_TIMER:
+        if (wParam == 1 && relie) {
+            SurMinuteriePressePapiers(fenetre);
+            return 0;
+        }
         if (wParam == 2) {
             KillTimer(fenetre, 2);
             if (relie) SetWindowTextW(fenetre, Etat.titreLiaison);
@@ -406,7 +435,10 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         if (relie) ProposerReception(fenetre, (uint32_t)wParam);
         return 0;
     case WM_APP + AppPressePapiers:
+        AppliquerPressePapiers(fenetre);
+        return 0;
     case WM_APP + AppMicro:
+        if (relie) SurMicro(wParam, lParam);
         return 0;
     case WM_APP + AppEtat:
         SurEtat(lParam);
@@ -425,7 +457,8 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     static bool verrous = false;
     if (!verrous) {
         InitialiserVerrousLiaison();
-        VerrouInitialiser(&VerrouAppareils);
+        InitialiserVerrousTunnel();
+        InstallerSonWindows();
         verrous = true;
     }
     Appels.QuestionEmpreinte = QuestionEmpreinte;
@@ -433,6 +466,7 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     Appels.SortiesSon = SortiesSon;
     Appels.EntreesSon = EntreesSon;
     Appels.Poster = Poster;
+    BrancherPortsSysteme();
     WNDCLASSW classe;
     memset(&classe, 0, sizeof classe);
     classe.lpfnWndProc = ProcOrvalde;

@@ -105,7 +105,11 @@ struct Repondeur {
                 }
                 {
                     std::lock_guard<std::mutex> l(verrou);
-                    if (textes.empty()) CapturerEcran("orvalde-fichier-offert");
+                    if (textes.empty()) {
+                        Toile ecran(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+                        Capturer(nullptr, &ecran);
+                        EcrireBmp("orvalde-fichier-offert", ecran);
+                    }
                     textes.push_back(t);
                 }
                 PostMessageA(b, WM_COMMAND, bouton, 0);

@@ -33,6 +33,9 @@ from cryptography.hazmat.primitives import serialization
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import codec_ecran  # noqa: E402
+import son_distant  # noqa: E402
+import pair_entree  # noqa: E402
+import pair_presse  # noqa: E402
 import fichiers_pair  # noqa: E402
 
 try:
@@ -114,6 +117,12 @@ class Session:
         self.recv_counter += 1
         message = self.to_server.decrypt(nonce, body, header)
         self.log("RECU %d %d %s" % (message[0], len(message), message[:24].hex()))
+        if message[0] == 11:
+            self.log(son_distant.microphone_line(message))
+        line = pair_entree.decrire(message)
+        if line:
+            self.log(line)
+        pair_presse.recu(self, message)
         fichiers_pair.recu(self, message)
         return message
 
@@ -257,11 +266,17 @@ class Session:
             elif action.startswith("ecran:"):
                 for message in self.peer.updates(action[6:]):
                     self.send_record(message)
+            elif action.startswith("son:"):
+                for message in son_distant.blocks(action[4:]):
+                    self.send_record(message)
+                self.log("SON ENVOYE %s" % action[4:])
             elif fichiers_pair.action(self, action):
                 pass
             elif action == "fermer":
                 self.sock.shutdown(socket.SHUT_RDWR)
                 return
+            elif pair_presse.action(self, action):
+                pass
 
 
 class Peer:
