@@ -8,6 +8,7 @@
 #include "entree.h"
 #include "entree_fenetre.h"
 #include "envoi_fichiers.h"
+#include "fichiers_fenetre.h"
 #include "liaison.h"
 #include "partage_win.h"
 #include "port_com.h"
@@ -227,6 +228,7 @@ void SeRelierDepuisFormulaire(void)
     RemettreEntree();
     if (LaLiaison.options & OptionManettes) DemarrerManettes(Etat.fenetre, (void*)XInputGetStateTrouve);
     DebuterPressePapiers();
+    if (LaLiaison.options & OptionFichiers) DemarrerFichiers(Etat.fenetre);
     SetTimer(Etat.fenetre, 1, 300, nullptr);
     SetFocus(Etat.fenetre);
 }
@@ -336,9 +338,9 @@ void TexteFenetreUtf8(HWND fenetre, char* destination, int taille)
 void FermerLiaison(const WCHAR* raison)
 {
     ArreterMicro();
-    // No file or image sender runs yet: their steps have nothing to stop. The file queue is
-    // detached under its lock before it is freed, so a late sender finds it empty.
-    uint32_t nonEnvoyes = DetacherFileEnvoi();
+    // The file sender stops first; its queue is then detached under its lock before it is
+    // freed, so a late sender finds it empty.
+    uint32_t nonEnvoyes = ArreterEnvoiFenetre();
     ArreterImagesPressePapiers();
     GenerationReception.store(0);
     RelacherTouches();
@@ -348,6 +350,8 @@ void FermerLiaison(const WCHAR* raison)
         CloseHandle(Etat.receveur);
         Etat.receveur = nullptr;
     }
+    WCHAR fichierCoupe[202];
+    int coupe = FermerFichiersFenetre(Etat.fenetre, fichierCoupe);
     FermerTousEmplacements();
     AjouterMenuGestion(Etat.fenetre);
     KillTimer(Etat.fenetre, 1);
@@ -360,7 +364,8 @@ void FermerLiaison(const WCHAR* raison)
     static WCHAR texte[1200];
     static char16_t avecMicro[TailleTexteLiaison];
     const char16_t* raisonMicro = RaisonAvecNoteMicro(reinterpret_cast<const char16_t*>(raison), avecMicro);
-    ComposerRaisonFin(raisonMicro, nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
+    ComposerRaisonFin(raisonMicro, coupe ? reinterpret_cast<const char16_t*>(fichierCoupe) : nullptr, nonEnvoyes,
+                      reinterpret_cast<char16_t*>(texte), 1200);
     MettreEtat(texte);
     InvalidateRect(Etat.fenetre, nullptr, TRUE);
 }
@@ -379,6 +384,10 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SysGestion) return 0;
+        if ((wParam & 0xFFF0) == SysEnvoyerFichier && relie) {
+            ChoisirFichiers(fenetre);
+            return 0;
+        }
         break;
     case WM_TIMER:
         if (wParam == 1 && relie) {
@@ -416,13 +425,20 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
     case WM_APP + AppFinLiaison:
         if (relie) FermerLiaison(reinterpret_cast<const WCHAR*>(TexteFinLiaison(wParam)));
         return 0;
+    case WM_DROPFILES:
+        if (relie)
+            SurDepotFichiers((HDROP)wParam);
+        else
+            DragFinish((HDROP)wParam);
+        return 0;
+    case WM_APP + AppFichierOffert:
+        if (relie) ProposerReception(fenetre, (uint32_t)wParam);
+        return 0;
     case WM_APP + AppPressePapiers:
         AppliquerPressePapiers(fenetre);
         return 0;
     case WM_APP + AppMicro:
         if (relie) SurMicro(wParam, lParam);
-        return 0;
-    case WM_APP + AppFichierOffert:
         return 0;
     case WM_APP + AppEtat:
         SurEtat(lParam);

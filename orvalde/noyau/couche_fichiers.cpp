@@ -32,7 +32,7 @@ void ReveillerSysteme(void)
 
 const CoucheFichiers Systeme = {
     FichierCreerNouveau, FichierEcrire, FichierFermer, FichierSupprimer, FichierExistant, FichierRenommer,
-    FichierOuvrirLecture, FichierLire, Tick, Patienter, EnvoyerMessage, CederAuxPetitsMessages,
+    FichierOuvrirLecture, FichierLire, FichierTick, Patienter, EnvoyerMessage, CederAuxPetitsMessages,
     AttendreReveilSysteme, ReveillerSysteme,
 };
 

@@ -1,5 +1,6 @@
 #include "couche_fichiers.h"
 #include "couche_fichiers_systeme.h"
+#include "systeme.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -105,4 +106,9 @@ long long FichierLire(intptr_t fichier, uint8_t* tampon, size_t n)
 {
     ssize_t r = read((int)fichier, tampon, n);
     return r < 0 ? -1 : (long long)r;
+}
+
+uint32_t FichierTick(void)
+{
+    return Tick();
 }

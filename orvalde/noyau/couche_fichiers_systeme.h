@@ -12,3 +12,5 @@ int FichierExistant(const char16_t* chemin);
 int FichierRenommer(const char16_t* de, const char16_t* vers);
 int FichierOuvrirLecture(const char16_t* chemin, intptr_t* fichier, uint64_t* taille);
 long long FichierLire(intptr_t fichier, uint8_t* tampon, size_t n);
+// Milliseconds, from the multimedia timer on Windows: chunk pacing measures a few ms.
+uint32_t FichierTick(void);

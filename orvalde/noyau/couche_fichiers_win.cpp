@@ -2,6 +2,7 @@
 #include "couche_fichiers_systeme.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 namespace {
 
@@ -75,4 +76,9 @@ long long FichierLire(intptr_t fichier, uint8_t* tampon, size_t n)
     DWORD lus = 0;
     if (!ReadFile((HANDLE)fichier, tampon, (DWORD)n, &lus, nullptr)) return -1;
     return lus;
+}
+
+uint32_t FichierTick(void)
+{
+    return timeGetTime();
 }

@@ -36,6 +36,7 @@ import codec_ecran  # noqa: E402
 import son_distant  # noqa: E402
 import pair_entree  # noqa: E402
 import pair_presse  # noqa: E402
+import fichiers_pair  # noqa: E402
 
 try:
     from cryptography.hazmat.primitives.asymmetric import mlkem
@@ -122,6 +123,7 @@ class Session:
         if line:
             self.log(line)
         pair_presse.recu(self, message)
+        fichiers_pair.recu(self, message)
         return message
 
     def run(self):
@@ -268,6 +270,8 @@ class Session:
                 for message in son_distant.blocks(action[4:]):
                     self.send_record(message)
                 self.log("SON ENVOYE %s" % action[4:])
+            elif fichiers_pair.action(self, action):
+                pass
             elif action == "fermer":
                 self.sock.shutdown(socket.SHUT_RDWR)
                 return
@@ -286,6 +290,7 @@ class Peer:
         self.management = int(args.gestion)
         self.actions = [a for a in args.actions.split(",") if a]
         self.linger = args.attente
+        self.fichiers = fichiers_pair.Reglages(args)
         self.picture_path = args.image
         self.picture = codec_ecran.test_picture(self.size[0], self.size[1]) if self.size[0] <= 8192 else None
         self.shown = [0] * (self.size[0] * self.size[1]) if self.picture else None
@@ -332,6 +337,7 @@ def main():
     p.add_argument("--actions", default="")
     p.add_argument("--image", help="PPM file of the picture the client must show")
     p.add_argument("--attente", type=float, default=60.0)
+    fichiers_pair.arguments(p)
     p.add_argument("commande", nargs=argparse.REMAINDER)
     args = p.parse_args()
     peer = Peer(args)
