@@ -90,38 +90,49 @@ void Capture(HWND fenetre, const char* nom)
 {
     RECT r;
     GetWindowRect(fenetre, &r);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    HDC ecran = GetWindowDC(fenetre);
-    HDC dc = CreateCompatibleDC(ecran);
-    HBITMAP image = CreateCompatibleBitmap(ecran, w, h);
-    HGDIOBJ avant = SelectObject(dc, image);
-    // The dialog draws itself into the bitmap: the display of a window owned by a busy thread
-    // is not always painted yet.
-    PrintWindow(fenetre, dc, 0);
-    BITMAPINFOHEADER ih = {};
-    ih.biSize = sizeof ih;
-    ih.biWidth = w;
-    ih.biHeight = -h;
-    ih.biPlanes = 1;
-    ih.biBitCount = 32;
-    std::vector<uint32_t> pixels((size_t)w * h);
-    GetDIBits(dc, image, 0, (UINT)h, pixels.data(), (BITMAPINFO*)&ih, DIB_RGB_COLORS);
-    SelectObject(dc, avant);
-    DeleteObject(image);
-    DeleteDC(dc);
-    ReleaseDC(fenetre, ecran);
+    Toile toile(r.right - r.left, r.bottom - r.top);
+    HDC dc = GetWindowDC(fenetre);
+    BitBlt(toile.dc, 0, 0, toile.largeur, toile.hauteur, dc, 0, 0, SRCCOPY);
+    ReleaseDC(fenetre, dc);
     std::string chemin = std::string(QUILOR_BIN_DIR) + "/../screenshots";
     CreateDirectoryA(chemin.c_str(), nullptr);
     FILE* fichier = fopen((chemin + "/" + nom + ".bmp").c_str(), "wb");
     if (!fichier) return;
     BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {};
+    ih.biSize = sizeof ih;
+    ih.biWidth = toile.largeur;
+    ih.biHeight = -toile.hauteur;
+    ih.biPlanes = 1;
+    ih.biBitCount = 32;
     fh.bfType = 0x4D42;
     fh.bfOffBits = sizeof fh + sizeof ih;
-    fh.bfSize = fh.bfOffBits + 4 * (DWORD)pixels.size();
+    fh.bfSize = fh.bfOffBits + 4 * toile.largeur * toile.hauteur;
     fwrite(&fh, sizeof fh, 1, fichier);
     fwrite(&ih, sizeof ih, 1, fichier);
-    fwrite(pixels.data(), 4, pixels.size(), fichier);
+    for (int y = 0; y < toile.hauteur; y++)
+        for (int x = 0; x < toile.largeur; x++) {
+            uint32_t p = toile.Pixel(x, y);
+            fwrite(&p, 4, 1, fichier);
+        }
     fclose(fichier);
+}
+
+// The dialog's picture is taken on its own thread, inside the modal loop: a message hook
+// sees the thread message the helper posts.
+const UINT Photographier = WM_APP + 77;
+HWND aPhotographier;
+const char* nomPhoto;
+HANDLE photoPrise;
+LRESULT CALLBACK Crochet(int code, WPARAM wParam, LPARAM lParam)
+{
+    MSG* m = (MSG*)lParam;
+    if (code == HC_ACTION && wParam == PM_REMOVE && !m->hwnd && m->message == Photographier) {
+        RedrawWindow(aPhotographier, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Capture(aPhotographier, nomPhoto);
+        SetEvent(photoPrise);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 struct Ouverture {
@@ -135,7 +146,10 @@ struct Ouverture {
 Ouverture Ouvrir(HWND principale, void (*agir)(HWND dialogue, const Ouverture&), const char* capture = nullptr)
 {
     Ouverture o;
-    std::thread aide([&o, agir, capture] {
+    DWORD principal = GetCurrentThreadId();
+    HHOOK crochet = capture ? SetWindowsHookExW(WH_GETMESSAGE, Crochet, nullptr, principal) : nullptr;
+    if (!photoPrise) photoPrise = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::thread aide([&o, agir, capture, principal] {
         HWND d = nullptr;
         for (int essai = 0; essai < 400 && !d; essai++) {
             HWND v = FindWindowW(L"PartageUSB", L"Partager un appareil");
@@ -158,8 +172,10 @@ Ouverture Ouvrir(HWND principale, void (*agir)(HWND dialogue, const Ouverture&),
             o.lignes.push_back(Utf8(t));
         }
         if (capture) {
-            Sleep(500);
-            Capture(d, capture);
+            aPhotographier = d;
+            nomPhoto = capture;
+            PostThreadMessageW(principal, Photographier, 0, 0);
+            WaitForSingleObject(photoPrise, 5000);
         }
         agir(d, o);
         for (int essai = 0; essai < 600; essai++) {
@@ -179,6 +195,7 @@ Ouverture Ouvrir(HWND principale, void (*agir)(HWND dialogue, const Ouverture&),
     });
     SendMessageW(principale, WM_COMMAND, IdPartager, 0);
     aide.join();
+    if (crochet) UnhookWindowsHookEx(crochet);
     Pomper(100);
     return o;
 }
@@ -387,10 +404,15 @@ TEST(PretCom, PeerImportsALentPtyPortAndRelaysADeviceOfUsbipd)
     for (int essai = 0; essai < 600 && LaLiaison.relie.load(); essai++) Pomper(100);
     EXPECT_EQ(LaLiaison.relie.load(), 0) << "the peer ends the link after its actions";
     std::string journal = LireFichier(Dossier(Variable("ORVALDE_JOURNAL")).insert(0, "Z:"));
+    ASSERT_NE(journal.find("CONNEXION"), std::string::npos) << "the peer keeps a journal";
     EXPECT_EQ(journal.find("ECHEC"), std::string::npos) << journal;
-    EXPECT_NE(journal.find("USB LISTE 2 1-1 9-8\n"), std::string::npos) << journal;
-    for (const char* ligne : {"USB liste OK", "USB ouvert OK", "USB com OK", "USB reel OK 1-1", "USBIPD IMPORT 1-1 OK"})
-        EXPECT_NE(journal.find(ligne), std::string::npos) << ligne;
+    // The lines the peer's actions must log, separated by "|".
+    std::string attendu = Variable("ORVALDE_ATTENDU") + "|";
+    for (size_t d = 0, f; (f = attendu.find('|', d)) != std::string::npos; d = f + 1) {
+        std::string ligne = attendu.substr(d, f - d);
+        if (ligne.empty()) continue;
+        EXPECT_NE(journal.find(ligne + "\n"), std::string::npos) << ligne;
+    }
     for (const auto& e : Emplacements) EXPECT_EQ(e.generation.load(), 0u) << "every slot freed with the link";
     DestroyWindow(f);
 }

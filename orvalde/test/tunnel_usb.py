@@ -542,6 +542,11 @@ class Tunnel:
             tout += d
         if tout != b"salut du poste":
             raise RuntimeError("bulk IN %r" % tout)
+        # An isochronous URB has no endpoint here: every packet stalls.
+        seq = imp.soumettre(slot, 1, 2, 128, paquets=[(0, 64), (64, 64)])
+        _, s, statut, _, iso = imp.reponse(slot, True)
+        if s != seq or statut != -32 or [p[1:] for p in iso] != [(64, 0, -32), (64, 0, -32)]:
+            raise RuntimeError("iso %d %s" % (statut, iso))
         # A queued URB unlinked answers -104 and never comes back.
         seq = imp.soumettre(slot, 1, 2, 64)
         u = imp.delier(slot, seq)
@@ -550,3 +555,27 @@ class Tunnel:
             raise RuntimeError("unlink %d %d %d" % (c, s, statut))
         imp.fermer(slot)
         self.log("USB com OK")
+
+
+def _verifier_le_verificateur():
+    """The checker passes the CDC-ACM device and catches each fault planted in it."""
+    dev = bytes([18, 1, 0, 2, 2, 0, 0, 64, 0x09, 0x12, 0x01, 0x0C, 0, 1, 1, 2, 3, 1])
+    config = bytes.fromhex(
+        "090243000201008032" "090400000102020100" "0524001001" "0524010001" "04240202" "0524060001"
+        "07058103100010" "09040100020a000000" "07050202400000" "07058202400000")
+    assert verifier_descripteurs(dev, config) == [], verifier_descripteurs(dev, config)
+    fautes = {
+        "wTotalLength": config[:2] + bytes([66]) + config[3:],
+        "endpoints": config[:13] + bytes([2]) + config[14:],
+        "union": config[:35] + bytes([5]) + config[36:],
+        "address": config[:39] + bytes([0x90]) + config[40:],
+        "bNumInterfaces": config[:4] + bytes([3]) + config[5:],
+    }
+    for quoi, faux in fautes.items():
+        assert verifier_descripteurs(dev, faux), quoi
+    assert verifier_descripteurs(dev[:7] + bytes([63]) + dev[8:], config)
+    print("verificateur OK")
+
+
+if __name__ == "__main__":
+    _verifier_le_verificateur()
