@@ -44,8 +44,8 @@ const std::string Outils = Dossier(std::string(QUILOR_BIN_DIR) + "/usbipd");
 const std::string Scratch = Temporaire("orvalde-partage");
 const std::string Journal = Scratch + "\\usbipd.journal";
 
-// usbipd list as the Part describes it: a hub port, a bus id with a letter, one too long, a
-// shared line that is also attached, the persisted section, and no final newline.
+// What "usbipd list" prints, awkward lines included: a hub port, a bus id with a letter, one
+// too long, a shared line that is also attached, the persisted section, no final newline.
 const char Liste[] =
     "Connected:\r\n"
     "BUSID  VID:PID    DEVICE                                   STATE\r\n"

@@ -3,7 +3,7 @@ USB 2.0 chapter 9 (with the CDC ACM class descriptors):
 
 - `Importateur`: what a USB/IP client stack does over TunnelUsb slots (open, device list,
   import, control/bulk/interrupt/iso URBs, unlink), with the seqnums it owns;
-- `verifier_descripteurs`: a descriptor checker from the specifications;
+- `verifier_descripteurs`: a descriptor checker written from USB 2.0 chapter 9 and CDC 1.1;
 - `FauxUsbipd`: a usbipd on 127.0.0.1 with canned devices (an ordinary one, one whose bus id
   begins with "9-", one with 17 interfaces, optionally a stall mid-list) and an import relay
   that checks the 40 request bytes and then echoes every byte;
