@@ -345,14 +345,17 @@ void FermerLiaison(const WCHAR* raison)
     GenerationReception.store(0);
     RelacherTouches();
     DireAdieuEtFermer();
+    bool receveurFini = true;
     if (Etat.receveur) {
-        WaitForSingleObject(Etat.receveur, 2000);
+        receveurFini = WaitForSingleObject(Etat.receveur, 2000) == WAIT_OBJECT_0;
         CloseHandle(Etat.receveur);
         Etat.receveur = nullptr;
     }
     WCHAR fichierCoupe[202];
     int coupe = FermerFichiersFenetre(Etat.fenetre, fichierCoupe);
-    FermerTousEmplacements();
+    // A receiver that outlived its wait may be inside a slot's URB stream: it releases the
+    // slots itself as it leaves.
+    if (receveurFini) FermerTousEmplacements();
     AjouterMenuGestion(Etat.fenetre);
     KillTimer(Etat.fenetre, 1);
     KillTimer(Etat.fenetre, 2);

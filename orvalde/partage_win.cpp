@@ -217,7 +217,8 @@ void Partager(HWND principale, const WCHAR* outil, const PeripheriqueUsbipd& d, 
     SHELLEXECUTEINFOW e;
     memset(&e, 0, sizeof e);
     e.cbSize = sizeof e;
-    e.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // Our own warning replaces the shell's error box.
+    e.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     e.hwnd = principale;
     e.lpVerb = L"runas";
     e.lpFile = outil;

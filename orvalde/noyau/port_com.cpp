@@ -342,7 +342,7 @@ int AppliquerLigne(PortCom* p)
 void FichePortCom(FicheUsb* f, const PortCom& p)
 {
     memset(f, 0, sizeof *f);
-    snprintf(f->chemin, sizeof f->chemin, "/quilor/bureau-a-distance/%s", p.nom);
+    snprintf(f->chemin, sizeof f->chemin, "/quilor/bureau-a-distance/%.15s", p.nom);
     snprintf(f->busId, sizeof f->busId, "9-%d", p.numero);
     f->busNum = 9;
     f->devNum = (uint32_t)p.numero;

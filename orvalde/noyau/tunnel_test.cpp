@@ -353,6 +353,28 @@ TEST_F(Tunnel, RealDeviceRelaysBothWaysAndTheServersCloseEndsTheSlot)
     EXPECT_EQ(Emplacements[6].generation.load(), 0u);
 }
 
+TEST_F(Tunnel, ProbeFollowsUsbipdWhileTheLinkIsUp)
+{
+    FauxUsbipd u;
+    u.Demarrer({});
+    UsbipdPresent = 0;
+    LaLiaison.relie.store(1);
+    std::thread guet(ThreadGuetUsbipd, nullptr);
+    for (int i = 0; i < 200 && !UsbipdPresent.load(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(UsbipdPresent.load(), 1);
+    LaLiaison.relie.store(0);
+    guet.join();  // within one 100 ms wait
+    u.Arreter();
+    PortUsbipd = 1;
+    LaLiaison.relie.store(1);
+    std::thread absent(ThreadGuetUsbipd, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    LaLiaison.relie.store(0);
+    absent.join();
+    EXPECT_EQ(UsbipdPresent.load(), 0);
+    PortUsbipd = 3240;
+}
+
 TEST_F(Tunnel, SlotClosedByTheServerDuringTheRelaysReadSendsNothing)
 {
     FauxUsbipd u;

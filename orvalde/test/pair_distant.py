@@ -33,6 +33,7 @@ from cryptography.hazmat.primitives import serialization
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import codec_ecran  # noqa: E402
+import tunnel_usb  # noqa: E402
 import son_distant  # noqa: E402
 import pair_entree  # noqa: E402
 import pair_presse  # noqa: E402
@@ -224,7 +225,7 @@ class Session:
     def read_loop(self):
         try:
             while True:
-                self.recv_record()
+                self.peer.tunnel.recu(self, self.recv_record())
         except Exception as e:
             self.log("FIN %s" % type(e).__name__)
 
@@ -266,6 +267,8 @@ class Session:
             elif action.startswith("ecran:"):
                 for message in self.peer.updates(action[6:]):
                     self.send_record(message)
+            elif action.startswith("usb:"):
+                self.peer.tunnel.agir(self, action[4:])
             elif action.startswith("son:"):
                 for message in son_distant.blocks(action[4:]):
                     self.send_record(message)
@@ -294,6 +297,7 @@ class Peer:
         self.picture_path = args.image
         self.picture = codec_ecran.test_picture(self.size[0], self.size[1]) if self.size[0] <= 8192 else None
         self.shown = [0] * (self.size[0] * self.size[1]) if self.picture else None
+        self.tunnel = tunnel_usb.Tunnel(args, self.journal)
 
     def first_message(self):
         return b"\x0b\x01"  # a management answer the client handles whatever the options
@@ -338,6 +342,7 @@ def main():
     p.add_argument("--image", help="PPM file of the picture the client must show")
     p.add_argument("--attente", type=float, default=60.0)
     fichiers_pair.arguments(p)
+    tunnel_usb.ajouter_arguments(p)
     p.add_argument("commande", nargs=argparse.REMAINDER)
     args = p.parse_args()
     peer = Peer(args)
@@ -352,8 +357,10 @@ def main():
     command = args.commande[1:] if args.commande[:1] == ["--"] else args.commande
     if command:
         env = dict(os.environ, ORVALDE_PORT=str(port), ORVALDE_EMPREINTE=fingerprint(raw_public(peer.host_key)),
-                   ORVALDE_JOURNAL=args.journal or "", ORVALDE_IMAGE=args.image or "")
-        sys.exit(subprocess.call(command, env=env))
+                   ORVALDE_JOURNAL=args.journal or "", ORVALDE_IMAGE=args.image or "", **peer.tunnel.environnement())
+        code = subprocess.call(command, env=env)
+        peer.tunnel.fermer()
+        sys.exit(code)
     # Without a command: serve until stdin closes (the test that started us ended).
     try:
         sys.stdin.read()
