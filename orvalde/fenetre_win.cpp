@@ -6,9 +6,12 @@
 #include "cadre.h"
 #include "demarrage.h"
 #include "envoi_fichiers.h"
+#include "gestion_distante.h"
+#include "gestion_fenetre.h"
 #include "liaison.h"
 #include "random.h"
 #include "reception.h"
+#include "stations.h"
 #include "texte.h"
 
 namespace {
@@ -50,7 +53,6 @@ struct EtatFenetre {
     HANDLE receveur;
     WCHAR titreLiaison[600];
     int microParLigne;  // the command line ticked the microphone box: not written back
-    char adresseGeree[200];
 };
 EtatFenetre Etat;
 Verrou VerrouAppareils;
@@ -201,9 +203,10 @@ void SeRelierDepuisFormulaire(void)
     Etat.titreLiaison[599] = 0;
     SetWindowTextW(Etat.fenetre, Etat.titreLiaison);
     Dimensionner();
-    snprintf(Etat.adresseGeree, sizeof Etat.adresseGeree, "%s", adresse);
+    GestionApresLiaison(adresse);
+    EcrireVu(adresse);
     if (LaLiaison.gestion) {
-        // The answer is dropped until remote management exists.
+        // The station's report; the receiver stores it.
         const uint8_t demande[2] = {14, 1};
         EnvoyerMessage(demande, 2);
     }
@@ -216,7 +219,11 @@ void SeRelierDepuisFormulaire(void)
 void SurCommande(WPARAM wParam)
 {
     int id = LOWORD(wParam);
-    if (LaLiaison.relie.load() && id != IdGestion) return;
+    if (id == IdGestion) {
+        OuvrirGestion();
+        return;
+    }
+    if (LaLiaison.relie.load()) return;
     if (id == 1 || id == IdSeRelier) {
         SeRelierDepuisFormulaire();
     } else if (id == IdReveiller) {
@@ -225,6 +232,8 @@ void SurCommande(WPARAM wParam)
         if (!adresse[0]) {
             MettreEtat(L"Tapez d'abord l'adresse de l'ordinateur à réveiller.");
             SetFocus(Controle(IdAdresse));
+        } else {
+            Reveiller(Etat.fenetre, adresse);
         }
     }
 }
@@ -292,6 +301,16 @@ void SurEtat(LPARAM lParam)
 
 }  // namespace
 
+HWND FenetreOrvalde(void)
+{
+    return Etat.fenetre;
+}
+
+void MontrerEtatPrincipal(const WCHAR* texte)
+{
+    MettreEtat(texte);
+}
+
 void TexteFenetreUtf8(HWND fenetre, char* destination, int taille)
 {
     WCHAR texte[200];
@@ -340,7 +359,10 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         SurCommande(wParam);
         return 0;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SysGestion) return 0;
+        if ((wParam & 0xFFF0) == SysGestion) {
+            OuvrirGestion();
+            return 0;
+        }
         break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -378,6 +400,7 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         }
         break;
     case WM_DESTROY:
+        if (FenetreGestion()) DestroyWindow(FenetreGestion());
         FermerPriseLiaison();
         PostQuitMessage(0);
         return 0;
@@ -416,6 +439,7 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     Appels.SortiesSon = SortiesSon;
     Appels.EntreesSon = EntreesSon;
     Appels.Poster = Poster;
+    PosterGestion = PosterFenetreGestion;
     WNDCLASSW classe;
     memset(&classe, 0, sizeof classe);
     classe.lpfnWndProc = ProcOrvalde;

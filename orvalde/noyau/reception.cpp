@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gestion_distante.h"
 #include "texte.h"
 
 namespace {
@@ -102,6 +103,7 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
     case 10:
         return (options & OptionImages) ? ReceptionContinue : FinImagePresseFausse;
     case 11:
+        TraiterReponseGestion(message, n);
         return ReceptionContinue;
     default:
         return ReceptionContinue;

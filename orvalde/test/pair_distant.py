@@ -33,6 +33,7 @@ from cryptography.hazmat.primitives import serialization
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import codec_ecran  # noqa: E402
+import gestion_pair  # noqa: E402
 
 try:
     from cryptography.hazmat.primitives.asymmetric import mlkem
@@ -89,6 +90,7 @@ class Session:
         self.peer, self.sock, self.index, self.mode = peer, sock, index, mode
         self.send_counter = 0
         self.recv_counter = 0
+        self.send_lock = threading.Lock()
 
     def log(self, text):
         self.peer.journal.write("%d %s" % (self.index, text))
@@ -103,7 +105,8 @@ class Session:
         return header + self.to_client.encrypt(nonce, message, header)
 
     def send_record(self, message):
-        self.sock.sendall(self.seal(message))
+        with self.send_lock:
+            self.sock.sendall(self.seal(message))
 
     def recv_record(self):
         header = recv_exact(self.sock, 4)
@@ -213,7 +216,7 @@ class Session:
     def read_loop(self):
         try:
             while True:
-                self.recv_record()
+                gestion_pair.repondre(self, self.recv_record())
         except Exception as e:
             self.log("FIN %s" % type(e).__name__)
 
@@ -271,6 +274,8 @@ class Peer:
         self.management = int(args.gestion)
         self.actions = [a for a in args.actions.split(",") if a]
         self.linger = args.attente
+        self.management_answers = args.reponse_gestion
+        self.management_infos = args.infos_gestion
         self.picture_path = args.image
         self.picture = codec_ecran.test_picture(self.size[0], self.size[1]) if self.size[0] <= 8192 else None
         self.shown = [0] * (self.size[0] * self.size[1]) if self.picture else None
@@ -317,6 +322,7 @@ def main():
     p.add_argument("--actions", default="")
     p.add_argument("--image", help="PPM file of the picture the client must show")
     p.add_argument("--attente", type=float, default=60.0)
+    gestion_pair.arguments(p)
     p.add_argument("commande", nargs=argparse.REMAINDER)
     args = p.parse_args()
     peer = Peer(args)
