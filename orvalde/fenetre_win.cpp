@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cadre.h"
+#include "cartes_son.h"
 #include "demarrage.h"
 #include "envoi_fichiers.h"
 #include "gestion_distante.h"
@@ -148,6 +149,7 @@ void SurCreation(HWND fenetre)
     LireReglage("Reglages", "EnvoyerMicro", "non", valeur, sizeof valeur);
     SendMessageW(Controle(IdMicro), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
     AjouterMenuGestion(fenetre);
+    LireCartesPretees();
     SetFocus(GetWindowTextLengthW(Controle(IdCompte)) ? Controle(IdMotDePasse) : Controle(IdAdresse));
 }
 
@@ -432,6 +434,8 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     if (!verrous) {
         InitialiserVerrousLiaison();
         VerrouInitialiser(&VerrouAppareils);
+        // The cards' enumeration lock too: no lock is ever made on first use.
+        DemarrerCartesSon(&VerrouAppareils);
         verrous = true;
     }
     Appels.QuestionEmpreinte = QuestionEmpreinte;

@@ -13,6 +13,7 @@ Verrou* VerrouAppareilsCartes = nullptr;
 Verrou VerrouEnumerationSon;
 TunnelCartes TunnelSon;
 uint32_t SonTampons = 3;
+std::atomic<uint32_t> DemandeListeSon{0};
 
 namespace {
 

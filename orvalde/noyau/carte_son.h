@@ -3,6 +3,7 @@
 // descriptors, control requests, and the queueing of its isochronous URBs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -95,6 +96,9 @@ struct TunnelCartes {
     uint64_t (*Maintenant)(void);
 };
 extern TunnelCartes TunnelSon;
+// Tick of the remote side's last device list (0 none): ThreadListeSon refreshes the table while
+// it is recent.
+extern std::atomic<uint32_t> DemandeListeSon;
 extern uint32_t SonTampons;  // 3..8, read once at start
 
 // Attach: the lent entry of this bus number, without slot or stream, gets a stream and its

@@ -497,8 +497,9 @@ int FOuvrir(const char16_t*, uint8_t (*)[OctetsTampon], int, uintptr_t* a, uint3
 int FEcrire(uintptr_t, int i) { faux.rendus[i] = false, faux.ecrits++; return 1; }
 int FRendue(uintptr_t, int i) { return faux.rendus[i]; }
 int FFermer(uintptr_t) { faux.fermetures++; return faux.fermerBon; }
-int32_t FEnr(uintptr_t, int) { return -1; }
-int FRendreEnr(uintptr_t, int) { return 1; }
+int32_t enregistres[6] = {-1, -1, -1, -1, -1, -1};
+int32_t FEnr(uintptr_t, int i) { return enregistres[i]; }
+int FRendreEnr(uintptr_t, int i) { return enregistres[i] = -1, 1; }
 const AppareilsSon Fausses = {FOuvrir, FEcrire, FRendue, FFermer, FOuvrir, FRendreEnr, FEnr, FFermer};
 
 void ToutRendre() { for (bool& r : faux.rendus) r = true; }
@@ -614,4 +615,29 @@ TEST(Anneau, DropsTheOldestAndKeepsTheLastOfALongWrite)
     uint8_t l[20 * 4];
     EXPECT_EQ(LireAnneau(&a, l, 30), 20u);
     EXPECT_EQ(l[4 * 19], 19) << "wraps at 9600";
+}
+
+TEST_F(Cartes, RecordedBuffersFeedTheInUrbs)
+{
+    faux = Faux{};
+    CarteSon* c = Attachee();
+    Controle(c, Requete(0x01, 11, 1, 2, 0));
+    FluxCarteSon* f = c->flux;
+    reponses.clear();
+    Envoyer(UrbIso(8, 1, 2, 10, 192));
+    PasseCarteSon(c, &Fausses, horloge);
+    EXPECT_EQ(f->sens[1].statut, SonOuvert);
+    for (int i = 0; i < 1920; i++) f->tamponsEntree[0][i] = (uint8_t)(i + 1);
+    enregistres[0] = 1920;
+    horloge += 10000;
+    PasseCarteSon(c, &Fausses, horloge);
+    ASSERT_EQ(reponses.size(), 1u) << "480 recorded frames complete the 10-packet URB";
+    EXPECT_EQ(reponses[0].donnees.size(), 1920u);
+    EXPECT_EQ(reponses[0].donnees[0], 1);
+    EXPECT_EQ(enregistres[0], -1) << "the buffer went back to the device";
+    EXPECT_EQ(f->sens[1].prochain, 1u);
+    // Nothing recorded for more than a second: failed, and the pacing clock takes over.
+    horloge += 1000001;
+    PasseCarteSon(c, &Fausses, horloge);
+    EXPECT_EQ(f->sens[1].statut, SonEnPanne);
 }
