@@ -389,3 +389,20 @@ TEST_F(Gestion, RestartOverItsOwnConnection)
     EXPECT_NE(journal.find("GESTION CONFIRMATION BONNE"), std::string::npos) << journal;
     EXPECT_NE(journal.find("RECU 5 1"), std::string::npos);
 }
+
+TEST_F(Gestion, DesktopButtonConnectsWithATypedPasswordElseAsksForIt)
+{
+    Demarrer();
+    Adresse("127.0.0.1:1");
+    SendMessageW(principale, WM_COMMAND, IdGestion, 0);
+    HWND f = FenetreGestion();
+    ASSERT_NE(f, nullptr);
+    std::string texte = AvecBoite("Gestion à distance", IDOK, [&] { Cliquer(f, 2); });
+    EXPECT_EQ(texte, "Tapez le mot de passe du compte dans la fenêtre « Vevuze r ivivuraz », puis « Se relier ».");
+    SetWindowTextA(GetDlgItem(principale, IdCompte), "ana");
+    SetWindowTextA(GetDlgItem(principale, IdMotDePasse), "secret");
+    Cliquer(f, 2);
+    Pomper(1500);
+    EXPECT_EQ(Texte(GetDlgItem(principale, IdEtat)), u"Cet ordinateur ne répond pas : l'accès à distance y est-il ouvert ?")
+        << "the main window was asked to connect";
+}
