@@ -27,5 +27,8 @@ int BoucleMessages(HWND fenetre);
 
 LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM lParam);
 void FermerLiaison(const WCHAR* raison);
+// The main window, and its status line.
+HWND FenetreOrvalde(void);
+void MontrerEtatPrincipal(const WCHAR* texte);
 // At most 199 UTF-16 characters of a window's text as UTF-8; empty when it does not fit.
 void TexteFenetreUtf8(HWND fenetre, char* destination, int taille);

@@ -91,7 +91,11 @@ TEST(Fenetre, FormAndCommandLine)
     EXPECT_EQ(Texte(GetDlgItem(f, IdCompte)), u"ana");
     EXPECT_EQ(SendMessageW(GetDlgItem(f, IdMicro), BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(GetFocus(), GetDlgItem(f, IdMotDePasse));
+    std::string reveil;
+    std::thread repondeur([&] { reveil = Repondre("Réveiller", IDOK, 8000); });
     SendMessageW(f, WM_COMMAND, IdReveiller, 0);
+    repondeur.join();
+    EXPECT_EQ(reveil.rfind("L'adresse matérielle (MAC) de la carte réseau", 0), 0u) << "nothing known of salle: " << reveil;
     SetWindowTextW(GetDlgItem(f, IdAdresse), L"");
     SendMessageW(f, WM_COMMAND, IdReveiller, 0);
     EXPECT_EQ(Texte(GetDlgItem(f, IdEtat)), u"Tapez d'abord l'adresse de l'ordinateur à réveiller.");

@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "cadre.h"
+#include "cartes_son.h"
 #include "demarrage.h"
 #include "entree.h"
 #include "entree_fenetre.h"
 #include "envoi_fichiers.h"
 #include "fichiers_fenetre.h"
+#include "gestion_distante.h"
+#include "gestion_fenetre.h"
 #include "liaison.h"
 #include "partage_win.h"
 #include "port_com.h"
@@ -18,6 +21,7 @@
 #include "reception.h"
 #include "son.h"
 #include "son_fenetre.h"
+#include "stations.h"
 #include "texte.h"
 #include "tunnel.h"
 
@@ -60,7 +64,6 @@ struct EtatFenetre {
     HANDLE receveur;
     WCHAR titreLiaison[600];
     int microParLigne;  // the command line ticked the microphone box: not written back
-    char adresseGeree[200];
 };
 EtatFenetre Etat;
 
@@ -160,6 +163,7 @@ void SurCreation(HWND fenetre)
     LirePartagerCom(valeur);
     VerrouRendre(&VerrouAppareils);
     AjouterMenuGestion(fenetre);
+    LireCartesPretees();
     SetFocus(GetWindowTextLengthW(Controle(IdCompte)) ? Controle(IdMotDePasse) : Controle(IdAdresse));
 }
 
@@ -215,9 +219,10 @@ void SeRelierDepuisFormulaire(void)
     Etat.titreLiaison[599] = 0;
     SetWindowTextW(Etat.fenetre, Etat.titreLiaison);
     Dimensionner();
-    snprintf(Etat.adresseGeree, sizeof Etat.adresseGeree, "%s", adresse);
+    GestionApresLiaison(adresse);
+    EcrireVu(adresse);
     if (LaLiaison.gestion) {
-        // The answer is dropped until remote management exists.
+        // The station's report; the receiver stores it.
         const uint8_t demande[2] = {14, 1};
         EnvoyerMessage(demande, 2);
     }
@@ -236,7 +241,11 @@ void SeRelierDepuisFormulaire(void)
 void SurCommande(WPARAM wParam)
 {
     int id = LOWORD(wParam);
-    if (LaLiaison.relie.load() && id != IdGestion) return;
+    if (id == IdGestion) {
+        OuvrirGestion();
+        return;
+    }
+    if (LaLiaison.relie.load()) return;
     if (id == 1 || id == IdSeRelier) {
         SeRelierDepuisFormulaire();
     } else if (id == IdReveiller) {
@@ -245,6 +254,8 @@ void SurCommande(WPARAM wParam)
         if (!adresse[0]) {
             MettreEtat(L"Tapez d'abord l'adresse de l'ordinateur à réveiller.");
             SetFocus(Controle(IdAdresse));
+        } else {
+            Reveiller(Etat.fenetre, adresse);
         }
     } else if (id == IdPartager) {
         OuvrirPartageUSB(Etat.fenetre);
@@ -324,6 +335,16 @@ void SurEtat(LPARAM lParam)
 
 }  // namespace
 
+HWND FenetreOrvalde(void)
+{
+    return Etat.fenetre;
+}
+
+void MontrerEtatPrincipal(const WCHAR* texte)
+{
+    MettreEtat(texte);
+}
+
 void TexteFenetreUtf8(HWND fenetre, char* destination, int taille)
 {
     WCHAR texte[200];
@@ -386,7 +407,10 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         SurCommande(wParam);
         return 0;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SysGestion) return 0;
+        if ((wParam & 0xFFF0) == SysGestion) {
+            OuvrirGestion();
+            return 0;
+        }
         if ((wParam & 0xFFF0) == SysEnvoyerFichier && relie) {
             ChoisirFichiers(fenetre);
             return 0;
@@ -419,6 +443,7 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         }
         break;
     case WM_DESTROY:
+        if (FenetreGestion()) DestroyWindow(FenetreGestion());
         FermerPriseLiaison();
         PostQuitMessage(0);
         return 0;
@@ -462,6 +487,8 @@ HWND DemarrerOrvalde(HINSTANCE instance)
         InitialiserVerrousLiaison();
         InitialiserVerrousTunnel();
         InstallerSonWindows();
+        // The cards' enumeration lock too: no lock is ever made on first use.
+        DemarrerCartesSon(&VerrouAppareils);
         verrous = true;
     }
     Appels.QuestionEmpreinte = QuestionEmpreinte;
@@ -470,6 +497,7 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     Appels.EntreesSon = EntreesSon;
     Appels.Poster = Poster;
     BrancherPortsSysteme();
+    PosterGestion = PosterFenetreGestion;
     WNDCLASSW classe;
     memset(&classe, 0, sizeof classe);
     classe.lpfnWndProc = ProcOrvalde;

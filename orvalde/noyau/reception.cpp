@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gestion_distante.h"
 #include "presse_papiers.h"
 #include "reception_fichiers.h"
 #include "son.h"
@@ -93,6 +94,7 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
     case 10:
         return RecevoirImagePresse(message, n, tampons);
     case 11:
+        TraiterReponseGestion(message, n);
         return ReceptionContinue;
     default:
         return ReceptionContinue;

@@ -38,6 +38,7 @@ import son_distant  # noqa: E402
 import pair_entree  # noqa: E402
 import pair_presse  # noqa: E402
 import fichiers_pair  # noqa: E402
+import gestion_pair  # noqa: E402
 
 try:
     from cryptography.hazmat.primitives.asymmetric import mlkem
@@ -94,6 +95,7 @@ class Session:
         self.peer, self.sock, self.index, self.mode = peer, sock, index, mode
         self.send_counter = 0
         self.recv_counter = 0
+        self.send_lock = threading.Lock()
 
     def log(self, text):
         self.peer.journal.write("%d %s" % (self.index, text))
@@ -108,7 +110,8 @@ class Session:
         return header + self.to_client.encrypt(nonce, message, header)
 
     def send_record(self, message):
-        self.sock.sendall(self.seal(message))
+        with self.send_lock:
+            self.sock.sendall(self.seal(message))
 
     def recv_record(self):
         header = recv_exact(self.sock, 4)
@@ -225,7 +228,9 @@ class Session:
     def read_loop(self):
         try:
             while True:
-                self.peer.tunnel.recu(self, self.recv_record())
+                message = self.recv_record()
+                self.peer.tunnel.recu(self, message)
+                gestion_pair.repondre(self, message)
         except Exception as e:
             self.log("FIN %s" % type(e).__name__)
 
@@ -294,6 +299,8 @@ class Peer:
         self.actions = [a for a in args.actions.split(",") if a]
         self.linger = args.attente
         self.fichiers = fichiers_pair.Reglages(args)
+        self.management_answers = args.reponse_gestion
+        self.management_infos = args.infos_gestion
         self.picture_path = args.image
         self.picture = codec_ecran.test_picture(self.size[0], self.size[1]) if self.size[0] <= 8192 else None
         self.shown = [0] * (self.size[0] * self.size[1]) if self.picture else None
@@ -343,6 +350,7 @@ def main():
     p.add_argument("--attente", type=float, default=60.0)
     fichiers_pair.arguments(p)
     tunnel_usb.ajouter_arguments(p)
+    gestion_pair.arguments(p)
     p.add_argument("commande", nargs=argparse.REMAINDER)
     args = p.parse_args()
     peer = Peer(args)
