@@ -225,6 +225,30 @@ try:
     essais.finir(p)
     nettoyer()
 
+    # The check's verdicts on page 1, from the command line (a file on N: given by its path).
+    ecrire(os.path.join(disques["n"], "outil.exe"), b"MZ outil")
+    for resultat, version, debut, bouton, actif in (
+            ("-5", "", "Ce fichier est un programme d'installation (NSIS). « Lancer l'installation »", "109", "1"),
+            ("-7", "", "Ce fichier est un paquet d'installation Windows (MSI).", "101", "0"),
+            (None, "", "La vérification n'est possible que sous QUILOR OS.", "101", "0"),
+            (None, "QlrVersion\t=>\t1\n", "Fichier introuvable ou illisible.", "101", "0")):
+        open(fixture, "w", encoding="utf-8").write(
+            (f"QlrVerifier\toutil.exe\t=>\t{resultat}\t\t\n" if resultat else "") + version + "QlrLancer\t=>\t1\n")
+        p = demarrer("N:\\outil.exe")
+        vus = controles()
+        if not any(len(c) > 3 and c[3].startswith(debut) for c in vus):
+            echecs.append(f"verdict {resultat} {version!r}: {[c[3] for c in vus if len(c) > 3]}")
+        if not any(c[0] == bouton and c[2] == actif for c in vus):
+            echecs.append(f"verdict {resultat}: button {bouton} enabled={actif} missing")
+        if resultat == "-5":
+            commande(109)
+            if essais.finir(p) != 0 or appels("QlrLancer") != [["N:\\outil.exe", ""]]:
+                echecs.append(f"Lancer l'installation: {appels('QlrLancer')}")
+        else:
+            commande(103)
+            essais.finir(p)
+    regle()
+
     # Page 4 from the uninstall command line: both entries, past the 70-character key.
     p = demarrer("/desinstaller", "prog")
     liste = items(100)
