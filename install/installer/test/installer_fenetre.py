@@ -37,6 +37,7 @@ AIDE = os.urandom(3000)
 ecrire = lambda chemin, octets: open(chemin, "wb").write(octets)
 ecrire(os.path.join(disques["m"], "prog.exe"), PROG)
 ecrire(os.path.join(disques["m"], "aide.dll"), AIDE)
+ecrire(os.path.join(disques["m"], "extra.dll"), b"x" * 10)
 ecrire(os.path.join(disques["m"], "interne.exe"), b"MZ")
 ecrire(os.path.join(disques["m"], "deja.exe"), b"MZ")
 ecrire(os.path.join(disques["m"], NOM40), b"MZ")
@@ -147,6 +148,19 @@ try:
         echecs.append(f"missing functions field {texte(112)!r}")
     if not any(c[3].startswith("Se lancera, mais 2 fonction(s) Windows manquent") for c in controles() if len(c) > 3):
         echecs.append("page 1 verdict text")
+
+    # "Ajouter un fichier...": the file survives the new check; back from page 2, the list is the
+    # check's alone again.
+    essais.outil("commande", "Installer", "105")
+    essais.outil("ecrire", "#32770", "1148", "M:\\extra.dll")
+    essais.outil("clic", "#32770", "1")
+    time.sleep(1)
+    if items(113) != ["prog.exe\t69 Ko", "aide.dll\t3 Ko", "autre.dll\t0 Ko", "extra.dll\t1 Ko"]:
+        echecs.append(f"after adding a file {items(113)}")
+    commande(101)
+    commande(102)
+    if items(113) != ["prog.exe\t69 Ko", "aide.dll\t3 Ko", "autre.dll\t0 Ko"]:
+        echecs.append(f"back from page 2 {items(113)}")
 
     # Page 2 then the installation: entry, copies of origin-2 files, shortcut.
     commande(101)
