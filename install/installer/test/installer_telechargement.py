@@ -128,6 +128,7 @@ try:
     s = telecharger(f"{base_http}/setup.exe")
     contient("http exe", s, "Téléchargé : C:\\setup-3.exe (293 Ko), tel que le site l'a servi.||Il est rangé sur C:.")
     verifier_fichier("http exe", "setup-3.exe", EXE)
+    crees.append("setup-3.exe:Zone.Identifier")
     if any(c[0] in ("118", "122") for c in controles()):
         essais.outil("commande", "Installer", "118")
         echecs.append("'Lancer ce fichier' offered after an http download")
@@ -146,6 +147,16 @@ try:
         contient(cas, s, f"Téléchargé : C:\\{nom} (1 Ko)")
         verifier_fichier(cas, nom, corps)
         crees.append(nom + ":Zone.Identifier")
+
+    # Every name up to NAME-99 taken: nothing replaced, nothing stored.
+    pris = ["lim.exe"] + [f"lim-{k}.exe" for k in range(2, 100)]
+    for nom in pris:
+        open(os.path.join(C, nom), "wb").write(b"garde")
+    crees.extend(pris)
+    serveur.reponses = [ok(EXE)]
+    contient("99 names taken", telecharger(f"{base}/lim.exe"), "Impossible de créer C:\\lim-99.exe (erreur 80).")
+    if any(sur_c(nom) != b"garde" for nom in pris) or os.path.exists(os.path.join(C, "lim-100.exe")):
+        echecs.append("a taken name was replaced or a 100th made")
 
     # Answers that store nothing.
     avant = set(os.listdir(C))
