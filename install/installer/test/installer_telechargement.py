@@ -230,6 +230,19 @@ try:
     if dezip != ["QlrDezipper\tC:\\outil.zip\tC:\\Programmes\\outil\t300"]:
         echecs.append(f"QlrDezipper calls {dezip}")
 
+    # "Décompresser" without a setup program: the folder is opened (Wine's explorer shows it).
+    os.makedirs(os.path.join(C, "Programmes", "vide"), exist_ok=True)
+    open(os.path.join(C, "Programmes", "vide", "lisezmoi.txt"), "w").write("rien")
+    serveur.reponses = [ok(b"PK\x05\x06" + bytes(18))]
+    telecharger(f"{base}/vide.zip")
+    crees += ["vide.zip", "vide.zip:Zone.Identifier"]
+    essais.outil("commande", "Installer", "122")
+    time.sleep(1)
+    contient("unpack without setup", statut(), "Archive décompressée.||Pas de programme d'installation : le logiciel se lance depuis ce dossier")
+    if not essais.attendre_fenetre("vide"):
+        echecs.append("the unpacked folder was not opened")
+    essais.outil("fermer-titre", "vide")
+
     # "Lancer ce fichier" after the https .exe: QlrLancer gets the stored name, the window closes.
     serveur.reponses = [ok(EXE)]
     contient("https exe again", telecharger(f"{base}/setup.exe"), "C:\\setup-4.exe")
