@@ -9,7 +9,7 @@ foreach(f QlrLangue QlrTraduit QlrInfo QlrLancer MajInfo MajCommande InterfaceLa
   endif()
 endforeach()
 # The installation and support programs' functions.
-foreach(f QlrReseau QlrMachine QlrRapport QlrVerifier QlrVersion QlrDisqueTravail QlrNomAffiche QlrDesinstaller QlrDezipper QlrInstallation)
+foreach(f QlrReseau QlrMachine QlrRapport QlrVerifier QlrVersion QlrDisqueTravail QlrNomAffiche QlrDesinstaller QlrDezipper QlrInstallation QlrCaptureEcran)
   if(NOT table MATCHES "\\] ${f}\n")
     message(FATAL_ERROR "quilor.dll does not export ${f} under its plain name")
   endif()

@@ -215,7 +215,7 @@ try:
     programmes = os.path.join(C, "Programmes", "outil")
     os.makedirs(programmes, exist_ok=True)
     for nom in ("installeur.exe", "setup.exe"):
-        shutil.copy(os.path.join(essais.BIN, "temoin.exe"), os.path.join(programmes, nom))
+        shutil.copy(os.path.join(essais.BIN, "temoin-installation.exe"), os.path.join(programmes, nom))
     serveur.reponses = [ok(b"PK\x05\x06" + bytes(18))]
     contient("zip", telecharger(f"{base}/outil.zip"), "C'est une archive : « Décompresser »")
     crees += ["outil.zip", "outil.zip:Zone.Identifier"]
