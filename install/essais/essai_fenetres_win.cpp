@@ -1,5 +1,6 @@
 // essai-fenetres: what the script tests do to the windows of another program.
 //   fermer CLASSE          posts WM_CLOSE to the window of that class
+//   fermer-titre TITRE     posts WM_CLOSE to the top-level window of that title
 //   commande CLASSE ID     posts WM_COMMAND ID to it
 //   existe CLASSE          exit 0 when such a window exists now
 //   boite TITRE [ID]       prints the text of the message box with that title (UTF-8), then
@@ -123,6 +124,17 @@ int main(int argc, char** argv) {
     if (r != ERROR_SUCCESS) return 1;
     std::printf("%lu %lu\n", static_cast<unsigned long>(type), static_cast<unsigned long>(taille));
     return 0;
+  }
+  if (!std::strcmp(quoi, "fermer-titre")) {
+    int n = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (!arguments || n < 3) return 2;
+    for (int i = 0; i < 100; i++) {
+      HWND t = FindWindowW(nullptr, arguments[2]);
+      if (t) return PostMessageW(t, WM_CLOSE, 0, 0) ? 0 : 1;
+      Sleep(100);
+    }
+    return 1;
   }
   if (!std::strcmp(quoi, "existe")) return FindWindowA(argv[2], nullptr) ? 0 : 1;
   if (!std::strcmp(quoi, "boite")) {

@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "quilor.h"
@@ -236,6 +237,40 @@ TEST_F(Doublure, RecordsAreWrittenByteByByteAtTheirOffsets) {
   EXPECT_EQ(info.taille, 736u);
   EXPECT_EQ(info.octetsFaits, 3000000000u);
   EXPECT_NE(Lire(journal).find("PareFeuRegle\t1\nPareFeuRegle\t2\nPareFeuInfo\t140\nMajInfo\n"), std::string::npos);
+}
+
+// Looked up by name, as the installation programs bind them.
+template <typename F>
+F Chercher(const char *nom) {
+  return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("quilor.dll"), nom)));
+}
+
+TEST_F(Doublure, InstallerFunctionsFillEachBufferAndLogTheirInputs) {
+  Ecrire(fixture,
+         "QlrVerifier\tprog.exe\t=>\t2\tGetA\\nGetB\taide.dll|b.dll\n"
+         "QlrDezipper\tC:\\a.zip\t*\t=>\t1\tfait\n"
+         "QlrInstallation\t2\t0\t=>\t500\tcopie\n");
+  QlrVerifierFn verifier = Chercher<QlrVerifierFn>("QlrVerifier");
+  QlrDezipperFn dezipper = Chercher<QlrDezipperFn>("QlrDezipper");
+  QlrInstallationFn installation = Chercher<QlrInstallationFn>("QlrInstallation");
+  ASSERT_TRUE(verifier && dezipper && installation);
+  char manque[64], fichiers[64];
+  EXPECT_EQ(verifier("prog.exe", manque, sizeof manque, fichiers, sizeof fichiers), 2);
+  EXPECT_STREQ(manque, "GetA\nGetB");
+  EXPECT_STREQ(fichiers, "aide.dll|b.dll");
+  EXPECT_EQ(verifier("autre.exe", manque, sizeof manque, fichiers, sizeof fichiers), -10);
+  EXPECT_STREQ(fichiers, "");
+  char message[300];
+  EXPECT_EQ(dezipper("C:\\a.zip", "C:\\Programmes\\a", message, sizeof message), 1);
+  EXPECT_STREQ(message, "fait");
+  char texte[2048];
+  EXPECT_EQ(installation(2, 0, texte, sizeof texte), 500);
+  EXPECT_STREQ(texte, "copie");
+  for (const char *f : {"QlrVersion", "QlrDisqueTravail", "QlrNomAffiche", "QlrDesinstaller"})
+    EXPECT_NE(GetProcAddress(GetModuleHandleA("quilor.dll"), f), nullptr) << f;
+  EXPECT_NE(Lire(journal).find("QlrVerifier\tprog.exe\t64\t64\nQlrVerifier\tautre.exe\t64\t64\n"
+                               "QlrDezipper\tC:\\a.zip\tC:\\Programmes\\a\t300\nQlrInstallation\t2\t0\t2048\n"),
+            std::string::npos);
 }
 
 }  // namespace

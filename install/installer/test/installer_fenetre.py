@@ -37,6 +37,7 @@ AIDE = os.urandom(3000)
 ecrire = lambda chemin, octets: open(chemin, "wb").write(octets)
 ecrire(os.path.join(disques["m"], "prog.exe"), PROG)
 ecrire(os.path.join(disques["m"], "aide.dll"), AIDE)
+ecrire(os.path.join(disques["m"], "extra.dll"), b"x" * 10)
 ecrire(os.path.join(disques["m"], "interne.exe"), b"MZ")
 ecrire(os.path.join(disques["m"], "deja.exe"), b"MZ")
 ecrire(os.path.join(disques["m"], NOM40), b"MZ")
@@ -148,6 +149,19 @@ try:
     if not any(c[3].startswith("Se lancera, mais 2 fonction(s) Windows manquent") for c in controles() if len(c) > 3):
         echecs.append("page 1 verdict text")
 
+    # "Ajouter un fichier...": the file survives the new check; back from page 2, the list is the
+    # check's alone again.
+    essais.outil("commande", "Installer", "105")
+    essais.outil("ecrire", "#32770", "1148", "M:\\extra.dll")
+    essais.outil("clic", "#32770", "1")
+    time.sleep(1)
+    if items(113) != ["prog.exe\t69 Ko", "aide.dll\t3 Ko", "autre.dll\t0 Ko", "extra.dll\t1 Ko"]:
+        echecs.append(f"after adding a file {items(113)}")
+    commande(101)
+    commande(102)
+    if items(113) != ["prog.exe\t69 Ko", "aide.dll\t3 Ko", "autre.dll\t0 Ko"]:
+        echecs.append(f"back from page 2 {items(113)}")
+
     # Page 2 then the installation: entry, copies of origin-2 files, shortcut.
     commande(101)
     if texte(106) != "Mon Programme":
@@ -224,6 +238,30 @@ try:
     commande(103)
     essais.finir(p)
     nettoyer()
+
+    # The check's verdicts on page 1, from the command line (a file on N: given by its path).
+    ecrire(os.path.join(disques["n"], "outil.exe"), b"MZ outil")
+    for resultat, version, debut, bouton, actif in (
+            ("-5", "", "Ce fichier est un programme d'installation (NSIS). « Lancer l'installation »", "109", "1"),
+            ("-7", "", "Ce fichier est un paquet d'installation Windows (MSI).", "101", "0"),
+            (None, "", "La vérification n'est possible que sous QUILOR OS.", "101", "0"),
+            (None, "QlrVersion\t=>\t1\n", "Fichier introuvable ou illisible.", "101", "0")):
+        open(fixture, "w", encoding="utf-8").write(
+            (f"QlrVerifier\toutil.exe\t=>\t{resultat}\t\t\n" if resultat else "") + version + "QlrLancer\t=>\t1\n")
+        p = demarrer("N:\\outil.exe")
+        vus = controles()
+        if not any(len(c) > 3 and c[3].startswith(debut) for c in vus):
+            echecs.append(f"verdict {resultat} {version!r}: {[c[3] for c in vus if len(c) > 3]}")
+        if not any(c[0] == bouton and c[2] == actif for c in vus):
+            echecs.append(f"verdict {resultat}: button {bouton} enabled={actif} missing")
+        if resultat == "-5":
+            commande(109)
+            if essais.finir(p) != 0 or appels("QlrLancer") != [["N:\\outil.exe", ""]]:
+                echecs.append(f"Lancer l'installation: {appels('QlrLancer')}")
+        else:
+            commande(103)
+            essais.finir(p)
+    regle()
 
     # Page 4 from the uninstall command line: both entries, past the 70-character key.
     p = demarrer("/desinstaller", "prog")

@@ -128,6 +128,7 @@ try:
     s = telecharger(f"{base_http}/setup.exe")
     contient("http exe", s, "Téléchargé : C:\\setup-3.exe (293 Ko), tel que le site l'a servi.||Il est rangé sur C:.")
     verifier_fichier("http exe", "setup-3.exe", EXE)
+    crees.append("setup-3.exe:Zone.Identifier")
     if any(c[0] in ("118", "122") for c in controles()):
         essais.outil("commande", "Installer", "118")
         echecs.append("'Lancer ce fichier' offered after an http download")
@@ -146,6 +147,16 @@ try:
         contient(cas, s, f"Téléchargé : C:\\{nom} (1 Ko)")
         verifier_fichier(cas, nom, corps)
         crees.append(nom + ":Zone.Identifier")
+
+    # Every name up to NAME-99 taken: nothing replaced, nothing stored.
+    pris = ["lim.exe"] + [f"lim-{k}.exe" for k in range(2, 100)]
+    for nom in pris:
+        open(os.path.join(C, nom), "wb").write(b"garde")
+    crees.extend(pris)
+    serveur.reponses = [ok(EXE)]
+    contient("99 names taken", telecharger(f"{base}/lim.exe"), "Impossible de créer C:\\lim-99.exe (erreur 80).")
+    if any(sur_c(nom) != b"garde" for nom in pris) or os.path.exists(os.path.join(C, "lim-100.exe")):
+        echecs.append("a taken name was replaced or a 100th made")
 
     # Answers that store nothing.
     avant = set(os.listdir(C))
@@ -218,6 +229,19 @@ try:
     dezip = [l for l in open(journal, encoding="utf-8").read().splitlines() if l.startswith("QlrDezipper")]
     if dezip != ["QlrDezipper\tC:\\outil.zip\tC:\\Programmes\\outil\t300"]:
         echecs.append(f"QlrDezipper calls {dezip}")
+
+    # "Décompresser" without a setup program: the folder is opened (Wine's explorer shows it).
+    os.makedirs(os.path.join(C, "Programmes", "vide"), exist_ok=True)
+    open(os.path.join(C, "Programmes", "vide", "lisezmoi.txt"), "w").write("rien")
+    serveur.reponses = [ok(b"PK\x05\x06" + bytes(18))]
+    telecharger(f"{base}/vide.zip")
+    crees += ["vide.zip", "vide.zip:Zone.Identifier"]
+    essais.outil("commande", "Installer", "122")
+    time.sleep(1)
+    contient("unpack without setup", statut(), "Archive décompressée.||Pas de programme d'installation : le logiciel se lance depuis ce dossier")
+    if not essais.attendre_fenetre("vide"):
+        echecs.append("the unpacked folder was not opened")
+    essais.outil("fermer-titre", "vide")
 
     # "Lancer ce fichier" after the https .exe: QlrLancer gets the stored name, the window closes.
     serveur.reponses = [ok(EXE)]
