@@ -4,6 +4,8 @@
 //   existe CLASSE          exit 0 when such a window exists now
 //   boite TITRE [ID]       prints the text of the message box with that title (UTF-8), then
 //                          presses its button ID (default IDOK)
+//   texte CLASSE ID TEXTE  sets the text of the control ID of that window
+//   lire CLASSE ID         prints the text of the control ID of that window (UTF-8)
 //   presse-papiers         prints the clipboard's CF_TEXT
 //   ca FICHIER.der         adds the test CA to this prefix's LOCAL_MACHINE "Root" store
 // The window is waited for up to 10 s; exit 1 when it did not come.
@@ -85,6 +87,25 @@ int main(int argc, char** argv) {
   }
   HWND f = Attendre(argv[2], nullptr);
   if (!f) return 1;
+  if ((!std::strcmp(quoi, "texte") && argc > 4) || (!std::strcmp(quoi, "lire") && argc > 3)) {
+    // Through the wide command line and WM_SETTEXT / WM_GETTEXT: accents survive, and another
+    // process's control answers with its current text.
+    HWND controle = GetDlgItem(f, std::atoi(argv[3]));
+    if (!controle) return 1;
+    if (quoi[0] == 't') {
+      int n = 0;
+      LPWSTR* larges = CommandLineToArgvW(GetCommandLineW(), &n);
+      if (!larges || n < 5) return 2;
+      SendMessageW(controle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(larges[4]));
+      return 0;
+    }
+    static WCHAR texte[8192];
+    LRESULT n = SendMessageW(controle, WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(texte));
+    static char utf8[24576];
+    int m = WideCharToMultiByte(CP_UTF8, 0, texte, static_cast<int>(n), utf8, sizeof utf8, nullptr, nullptr);
+    if (m > 0) std::fwrite(utf8, 1, static_cast<size_t>(m), stdout);
+    return 0;
+  }
   if (!std::strcmp(quoi, "fermer"))
     PostMessageA(f, WM_CLOSE, 0, 0);
   else if (!std::strcmp(quoi, "commande") && argc > 3)
