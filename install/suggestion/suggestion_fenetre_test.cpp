@@ -30,11 +30,7 @@ void Ecrire(HWND fenetre, int id, const char* utf8) {
 std::u16string Texte(HWND fenetre, int id) { return Utf16(TexteControle(GetDlgItem(fenetre, id)).c_str()); }
 
 // The box captioned kTitre answered with bouton; waits for it to be gone before the next press.
-std::string Boite(int bouton) {
-  std::string t = RepondreAffichee(kTitre, bouton);
-  Pomper(300);
-  return t;
-}
+std::string Boite(int bouton) { return RepondreEnPompant(kTitre, bouton); }
 
 bool BoiteOuverte(DWORD ms) {
   for (DWORD k = 0; k < ms / 50; k++) {
@@ -245,7 +241,7 @@ TEST(SuggestionFenetre, AFailedSendOffersTheFileWithTheWholeReport) {
       << question;
   EXPECT_NE(question.find("  + le rapport de dépannage (matériel, versions, derniers messages)\n\nRien"),
             std::string::npos);
-  std::string rate = RepondreAffichee(kTitre, IDYES);
+  std::string rate = RepondreEnPompant(kTitre, IDYES);
   EXPECT_EQ(rate,
             "Le message n'est pas parti : le serveur localhost ne répond pas.\n\nVoulez-vous l'enregistrer dans un "
             "fichier (sur C:\\), pour l'envoyer vous-même à contact@quilor-os.fr ?");
