@@ -732,8 +732,23 @@ int QLR_CC QlrCaptureEcran(uint32_t *pixels, int nombre, int *largeur, int *haut
   return r;
 }
 
-// ---- The system installer ----
+// ---- The program installer and the system installer (the stand-in touches no file or key) ----
 
+// Pieces: the missing functions (LF as "\n"), then the file-list answer.
+int QLR_CC QlrVerifier(const char *programme, char *manquantes, int tailleManquantes, char *fichiers,
+                       int tailleFichiers) {
+  return Appel("QlrVerifier").Texte(programme).Tampon(manquantes, tailleManquantes).Tampon(fichiers, tailleFichiers)
+      .Faire(-10);
+}
+int QLR_CC QlrVersion(void) { return Appel("QlrVersion").Faire(0); }
+int QLR_CC QlrDisqueTravail(void) { return Appel("QlrDisqueTravail").Faire(0); }
+int QLR_CC QlrNomAffiche(const char *programme, char *nom, int taille) {
+  return Appel("QlrNomAffiche").Texte(programme).Tampon(nom, taille).Faire(0);
+}
+int QLR_CC QlrDesinstaller(const char *cle) { return Appel("QlrDesinstaller").Texte(cle).Faire(0); }
+int QLR_CC QlrDezipper(const char *archive, const char *dossier, char *message, int taille) {
+  return Appel("QlrDezipper").Texte(archive).Texte(dossier).Tampon(message, taille).Faire(0);
+}
 int QLR_CC QlrInstallation(int operation, int argument, char *texte, int taille) {
   return Appel("QlrInstallation").Entier(operation).Entier(argument).Tampon(texte, taille).Faire(0);
 }

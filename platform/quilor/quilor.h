@@ -109,6 +109,12 @@ typedef int(QLR_CC *QlrEcranFn)(int, int *, char *, int);              /* (i, re
 /* Support programs. */
 typedef int(QLR_CC *QlrCaptureEcranFn)(uint32_t *, int, int *, int *); /* (pixels, count, &width, &height): 1 */
 
+/* The program installer and the system installer. */
+typedef int(QLR_CC *QlrVerifierFn)(const char *, char *, int, char *, int); /* (program, missing, 6000, files, 512) */
+typedef int(QLR_CC *QlrNomFn)(const char *);                           /* QlrOrigine, QlrDesinstaller */
+typedef int(QLR_CC *QlrDezipperFn)(const char *, const char *, char *, int); /* (archive, folder, message, 300) */
+typedef int(QLR_CC *QlrInstallationFn)(int, int, char *, int);         /* (operation, disk id, text, 2048) */
+
 #if defined(_WIN32) && defined(__cplusplus)
 /* For the programs that link the library at load time (LIBS quilor); the others look the
    functions up by name through commun. */

@@ -47,10 +47,10 @@ try:
     p = essais.lancer("suggestion", env=essais.environnement(QUILOR_STANDIN=fixture))
     if not essais.attendre_fenetre(TITRE):
         raise SystemExit("FAIL no form window")
-    essais.outil("texte", "Suggestion", "13", "Dupré")
-    essais.outil("texte", "Suggestion", "14", "f4abc")
-    essais.outil("texte", "Suggestion", "15", "f4abc@example.org")
-    essais.outil("texte", "Suggestion", "16", MESSAGE)
+    essais.outil("ecrire", "Suggestion", "13", "Dupré")
+    essais.outil("ecrire", "Suggestion", "14", "f4abc")
+    essais.outil("ecrire", "Suggestion", "15", "f4abc@example.org")
+    essais.outil("ecrire", "Suggestion", "16", MESSAGE)
     essais.outil("commande", "Suggestion", "21")
     confirmation = essais.boite(TITRE, "6")
     attendu = ("Voici exactement ce qui part chez QUILOR (connexion chiffrée vers localhost) :\n\n"
