@@ -8,6 +8,7 @@
 
 #include "essais.h"
 #include "fenetre.h"
+#include "fenetres_essai.h"
 #include "programme.h"
 
 namespace {
@@ -18,19 +19,10 @@ void Cliquer(HWND fenetre, int id) {
   PostMessageA(fenetre, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(fenetre, id));
 }
 
-// Asked with WM_GETTEXT: GetWindowText of another process's control gives only its creation caption.
-std::string TexteUtf8(HWND controle) {
-  static WCHAR b[70000];
-  LRESULT n = SendMessageW(controle, WM_GETTEXT, 70000, (LPARAM)b);
-  static char u[210000];
-  int m = WideCharToMultiByte(CP_UTF8, 0, b, static_cast<int>(n), u, sizeof u, nullptr, nullptr);
-  return std::string(u, m > 0 ? static_cast<size_t>(m) : 0);
-}
-
 // The texts of a window's children, one per line.
 std::string TextesEnfants(HWND f) {
   std::string t;
-  for (HWND c = GetWindow(f, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) t += TexteUtf8(c) + "\n";
+  for (HWND c = GetWindow(f, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) t += TexteControle(c) + "\n";
   return t;
 }
 
@@ -64,30 +56,6 @@ void TailleClient(HWND f, int largeur, int hauteur) {
   Pomper(500);
 }
 
-// The screen as a BMP in the build's screenshot folder, to be looked at.
-void Photographier(const char* nom) {
-  int l = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  HDC ecran = GetDC(nullptr), memoire = CreateCompatibleDC(ecran);
-  BITMAPINFOHEADER e = {sizeof e, l, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits;
-  HBITMAP image = CreateDIBSection(ecran, (BITMAPINFO*)&e, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ avant = SelectObject(memoire, image);
-  BitBlt(memoire, 0, 0, l, h, ecran, 0, 0, SRCCOPY);
-  GdiFlush();
-  DWORD taille = (DWORD)(((l * 3 + 3) & ~3) * h);
-  BITMAPFILEHEADER f = {0x4D42, (DWORD)(sizeof f + sizeof e + taille), 0, 0, (DWORD)(sizeof f + sizeof e)};
-  std::string contenu((const char*)&f, sizeof f);
-  contenu.append((const char*)&e, sizeof e);
-  contenu.append((const char*)bits, taille);
-  std::string dossier = std::string(QUILOR_BIN_DIR) + "/../../screenshots";
-  CreateDirectoryA(dossier.c_str(), nullptr);
-  EcrireFichier(dossier + "/" + nom, contenu);
-  SelectObject(memoire, avant);
-  DeleteObject(image);
-  DeleteDC(memoire);
-  ReleaseDC(nullptr, ecran);
-}
-
 std::string PressePapiers() {
   std::string t;
   if (!OpenClipboard(nullptr)) return t;
@@ -101,33 +69,6 @@ std::string PressePapiers() {
   }
   CloseClipboard();
   return t;
-}
-
-// The box captioned titre answered with bouton once it is shown; pumps this thread's messages
-// while it waits, since showing a window may send messages to other threads.
-std::string RepondreEnPompant(const char* titre, int bouton) {
-  HWND b = nullptr;
-  for (int k = 0; k < 300 && !(b && IsWindowVisible(b)); k++) {
-    Pomper(50);
-    b = FindWindowA("#32770", titre);
-  }
-  if (!b) return "";
-  Pomper(100);
-  char texte[2048] = "";
-  GetWindowTextA(GetDlgItem(b, 0xFFFF), texte, sizeof texte);
-  PostMessageA(b, WM_COMMAND, static_cast<WPARAM>(bouton), 0);
-  for (int k = 0; k < 100 && IsWindow(b); k++) Pomper(50);
-  return texte;
-}
-
-// Waits (pumping) until a condition holds, at most about ten seconds.
-template <class Condition>
-bool AttendreQue(Condition c) {
-  for (int k = 0; k < 200; k++) {
-    if (c()) return true;
-    Pomper(50);
-  }
-  return c();
 }
 
 struct Doublure {
@@ -154,9 +95,9 @@ TEST(DepannageFenetre, ReportWindowShowsCopiesAndLaysOutTheReportAndOpensOneSend
   ProgrammeLance p("depannage.exe", "Depannage");
   ASSERT_TRUE(p.fenetre);
   Pomper(500);  // the report is made once the window is on the screen
-  EXPECT_EQ(TexteUtf8(p.fenetre), "Dépannage - rapport de la machine");
+  EXPECT_EQ(TexteControle(p.fenetre), "Dépannage - rapport de la machine");
   HWND vue = GetDlgItem(p.fenetre, 10);
-  EXPECT_EQ(TexteUtf8(vue), contenu);
+  EXPECT_EQ(TexteControle(vue), contenu);
   std::string enfants = TextesEnfants(p.fenetre);
   EXPECT_NE(enfants.find("Rapport écrit dans C:\\RAPPORT.TXT (3 Ko). Il n'est pas envoyé : vous pouvez le lire, le "
                          "copier, puis le joindre à « Suggestion ou problème »."),
@@ -169,7 +110,7 @@ TEST(DepannageFenetre, ReportWindowShowsCopiesAndLaysOutTheReportAndOpensOneSend
   EXPECT_EQ(PressePapiers(), contenu);
   EXPECT_NE(TextesEnfants(p.fenetre).find("Le rapport est copié : vous pouvez le coller dans un message (Ctrl+V)."),
             std::string::npos);
-  EXPECT_EQ(TexteUtf8(vue), contenu);
+  EXPECT_EQ(TexteControle(vue), contenu);
 
   // Narrower than 1,060: the two left buttons one row higher, the view shorter by as much.
   TailleClient(p.fenetre, 1100, 560);
@@ -192,7 +133,7 @@ TEST(DepannageFenetre, ReportWindowShowsCopiesAndLaysOutTheReportAndOpensOneSend
   Cliquer(p.fenetre, 15);
   Pomper(1000);
   EXPECT_EQ(Compter("DepannageEnvoi"), 1);
-  EXPECT_EQ(TexteUtf8(GetDlgItem(envoi, 30)), "revision=43\r\nprocesseur=Intel Core i5\r\n");
+  EXPECT_EQ(TexteControle(GetDlgItem(envoi, 30)), "revision=43\r\nprocesseur=Intel Core i5\r\n");
   Photographier("depannage-envoi.bmp");
   PostMessageA(envoi, WM_COMMAND, 32, 0);
   EXPECT_TRUE(AttendreQue([] { return Compter("DepannageEnvoi") == 0; }));
@@ -220,7 +161,7 @@ TEST(DepannageFenetre, ReportWindowWithoutTheLibrarySaysSo) {
   ProgrammeLance p("depannage.exe", "Depannage");
   ASSERT_TRUE(p.fenetre);
   Pomper(500);
-  EXPECT_EQ(TexteUtf8(GetDlgItem(p.fenetre, 10)),
+  EXPECT_EQ(TexteControle(GetDlgItem(p.fenetre, 10)),
             "Le rapport n'a pas pu être fait.\r\n\r\nCe programme a besoin de QUILOR OS (sous un autre système, il ne "
             "sait rien de la machine).");
   EXPECT_NE(TextesEnfants(p.fenetre).find("\nAucun rapport.\n"), std::string::npos);
@@ -230,7 +171,7 @@ TEST(DepannageFenetre, SendWindowAloneKeepsItsButtonGreyWhileSendingAndShowsTheR
   Doublure d(std::string("QlrReleve\taccord\t=>\t1\n") + kAnonyme + "QlrReleve\tetat\t=>\t0\n");
   ProgrammeLance p("depannage.exe", "DepannageEnvoi", nullptr, "--voir");
   ASSERT_TRUE(p.fenetre);
-  EXPECT_EQ(TexteUtf8(p.fenetre), "Rapports techniques anonymes - ce qui est envoyé");
+  EXPECT_EQ(TexteControle(p.fenetre), "Rapports techniques anonymes - ce qui est envoyé");
   EXPECT_NE(TextesEnfants(p.fenetre).find(
                 "Envoi automatique : accepté (Paramètres, page « Ce qui manque », pour changer d'avis).  \n"),
             std::string::npos)

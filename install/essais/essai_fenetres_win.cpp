@@ -5,6 +5,7 @@
 //   existe CLASSE          exit 0 when such a window exists now
 //   boite TITRE [ID]       prints the text of the message box with that title (UTF-8), then
 //                          presses its button ID (default IDOK)
+//   lire CLASSE ID         prints the text of the control ID of that window (UTF-8)
 //   presse-papiers         prints the clipboard's CF_TEXT
 //   ca FICHIER.der         adds the test CA to this prefix's LOCAL_MACHINE "Root" store
 //   valeur CLE NOM         prints the type and the byte length of a HKEY_LOCAL_MACHINE value
@@ -159,6 +160,17 @@ int main(int argc, char** argv) {
   }
   HWND f = Attendre(argv[2], nullptr);
   if (!f) return 1;
+  if (!std::strcmp(quoi, "lire") && argc > 3) {
+    // WM_GETTEXT: another process's control answers with its current text.
+    HWND controle = GetDlgItem(f, std::atoi(argv[3]));
+    if (!controle) return 1;
+    static WCHAR texte[8192];
+    LRESULT n = SendMessageW(controle, WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(texte));
+    static char utf8[24576];
+    int m = WideCharToMultiByte(CP_UTF8, 0, texte, static_cast<int>(n), utf8, sizeof utf8, nullptr, nullptr);
+    if (m > 0) std::fwrite(utf8, 1, static_cast<size_t>(m), stdout);
+    return 0;
+  }
   if (!std::strcmp(quoi, "controles")) {
     EnumChildWindows(f, DecrireControle, 0);
     EnumChildWindows(f, DecrireListes, 0);

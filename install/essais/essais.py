@@ -42,6 +42,19 @@ def attendre_fenetre(titre, delai=30):
     return 0
 
 
+def boite(titre, bouton="1"):
+    """(exit code, text) of the message box titled titre once it is on the display and settled,
+    after pressing its button; the box is gone when this returns. None when no box came."""
+    if not attendre_fenetre(titre):
+        return None
+    time.sleep(1)
+    code, texte = outil("boite", titre, bouton)
+    fin = time.time() + 10
+    while time.time() < fin and outil("existe", "#32770")[0] == 0:
+        time.sleep(0.3)
+    return code, texte.replace("\r\n", "\n")
+
+
 def photo(nom, attente=0):
     time.sleep(attente)
     os.makedirs(PHOTOS, exist_ok=True)

@@ -8,6 +8,7 @@
 
 #include "essais.h"
 #include "fenetre.h"
+#include "fenetres_essai.h"
 #include "programme.h"
 
 namespace {
@@ -20,12 +21,7 @@ std::string Utf8(const WCHAR* w, int n) {
   return std::string(u, m > 0 ? static_cast<size_t>(m) : 0);
 }
 
-// Asked with WM_GETTEXT: GetWindowText of another process's control gives only its creation caption.
-std::string Texte(HWND f, int id) {
-  WCHAR b[2048];
-  LRESULT n = SendMessageW(GetDlgItem(f, id), WM_GETTEXT, 2048, (LPARAM)b);
-  return Utf8(b, static_cast<int>(n));
-}
+std::string Texte(HWND f, int id) { return TexteControle(GetDlgItem(f, id)); }
 
 std::string Ligne(HWND f, int i) {
   WCHAR b[512];
@@ -33,64 +29,14 @@ std::string Ligne(HWND f, int i) {
   return n > 0 ? Utf8(b, static_cast<int>(n)) : "";
 }
 
-// Answers the box once it is shown, pumping this thread's messages while it waits (showing a
-// window may send messages to other threads).
-std::string Repondre(int bouton) {
-  HWND b = nullptr;
-  for (int k = 0; k < 300 && !(b && IsWindowVisible(b)); k++) {
-    Pomper(50);
-    b = FindWindowA("#32770", kBoite);
-  }
-  if (!b) return "";
-  Pomper(100);
-  char texte[2048] = "";
-  GetWindowTextA(GetDlgItem(b, 0xFFFF), texte, sizeof texte);
-  PostMessageA(b, WM_COMMAND, static_cast<WPARAM>(bouton), 0);
-  for (int k = 0; k < 100 && IsWindow(b); k++) Pomper(50);
-  return texte;
-}
-
-template <class Condition>
-bool AttendreQue(Condition c) {
-  for (int k = 0; k < 200; k++) {
-    if (c()) return true;
-    Pomper(50);
-  }
-  return c();
-}
-
-uint32_t PixelEcran(HWND f, int id, int x, int y) {
+// A pixel of the bar, read from the screen.
+uint32_t PixelBarre(HWND f, int x, int y) {
   POINT p = {x, y};
-  ClientToScreen(GetDlgItem(f, id), &p);
-  HDC ecran = GetDC(nullptr);
-  COLORREF c = GetPixel(ecran, p.x, p.y);
-  ReleaseDC(nullptr, ecran);
-  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  ClientToScreen(GetDlgItem(f, 13), &p);
+  return PixelEcran(p.x, p.y);
 }
 
-// The screen as a BMP in the build's screenshot folder, to be looked at.
-void Photographier(const char* nom) {
-  int l = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  HDC ecran = GetDC(nullptr), memoire = CreateCompatibleDC(ecran);
-  BITMAPINFOHEADER e = {sizeof e, l, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits;
-  HBITMAP image = CreateDIBSection(ecran, (BITMAPINFO*)&e, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ avant = SelectObject(memoire, image);
-  BitBlt(memoire, 0, 0, l, h, ecran, 0, 0, SRCCOPY);
-  GdiFlush();
-  DWORD taille = (DWORD)(((l * 3 + 3) & ~3) * h);
-  BITMAPFILEHEADER f = {0x4D42, (DWORD)(sizeof f + sizeof e + taille), 0, 0, (DWORD)(sizeof f + sizeof e)};
-  std::string contenu((const char*)&f, sizeof f);
-  contenu.append((const char*)&e, sizeof e);
-  contenu.append((const char*)bits, taille);
-  std::string dossier = std::string(QUILOR_BIN_DIR) + "/../../screenshots";
-  CreateDirectoryA(dossier.c_str(), nullptr);
-  EcrireFichier(dossier + "/" + nom, contenu);
-  SelectObject(memoire, avant);
-  DeleteObject(image);
-  DeleteDC(memoire);
-  ReleaseDC(nullptr, ecran);
-}
+std::string Repondre(int bouton) { return RepondreEnPompant(kBoite, bouton); }
 
 struct Doublure {
   std::string fixture = Temporaire("implanto_fenetre.quilor.txt"), journal = Temporaire("implanto_fenetre.log");
@@ -141,8 +87,8 @@ TEST(ImplantoFenetre, ListsDescribesAndFollowsTheWritingToItsEnd) {
   EXPECT_FALSE(IsWindowEnabled(bouton));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p.fenetre, 10)));
   Pomper(300);
-  EXPECT_EQ(PixelEcran(p.fenetre, 13, 200, 11), 0x0B5CADu);  // 45.7 % of 590 is 269
-  EXPECT_EQ(PixelEcran(p.fenetre, 13, 300, 11), 0xE6EAF0u);
+  EXPECT_EQ(PixelBarre(p.fenetre, 200, 11), 0x0B5CADu);  // 45.7 % of 590 is 269
+  EXPECT_EQ(PixelBarre(p.fenetre, 300, 11), 0xE6EAF0u);
   Photographier("implanto-ecriture.bmp");
   // Closing while writing asks; No keeps the window.
   PostMessageA(p.fenetre, WM_CLOSE, 0, 0);
@@ -156,7 +102,7 @@ TEST(ImplantoFenetre, ListsDescribesAndFollowsTheWritingToItsEnd) {
             "redémarrez : elle démarrera sur son disque.");
   EXPECT_EQ(Texte(p.fenetre, 12), "Installation terminée.");
   EXPECT_FALSE(IsWindowEnabled(bouton));
-  EXPECT_EQ(PixelEcran(p.fenetre, 13, 585, 11), 0x0B5CADu);
+  EXPECT_EQ(PixelBarre(p.fenetre, 585, 11), 0x0B5CADu);
   std::string appels = d.Appels();
   EXPECT_NE(appels.find("QlrInstallation\t1\t5\t2048\n"), std::string::npos) << appels;
   // Finished: the window closes without asking.
@@ -175,8 +121,8 @@ TEST(ImplantoFenetre, AFailureKeepsTheBarAndShowsThePlatformsReason) {
   EXPECT_EQ(Texte(p.fenetre, 12), "Le disque a disparu.");
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p.fenetre, 11)));
   Pomper(300);
-  EXPECT_EQ(PixelEcran(p.fenetre, 13, 100, 11), 0x0B5CADu);  // 30 % of 590 is 177
-  EXPECT_EQ(PixelEcran(p.fenetre, 13, 250, 11), 0xE6EAF0u);
+  EXPECT_EQ(PixelBarre(p.fenetre, 100, 11), 0x0B5CADu);  // 30 % of 590 is 177
+  EXPECT_EQ(PixelBarre(p.fenetre, 250, 11), 0xE6EAF0u);
   EXPECT_NE(d.Appels().find("QlrInstallation\t1\t3\t2048\n"), std::string::npos);  // the first row by default
 }
 

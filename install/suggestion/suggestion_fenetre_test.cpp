@@ -11,6 +11,7 @@
 
 #include "essais.h"
 #include "fenetre.h"
+#include "fenetres_essai.h"
 #include "programme.h"
 
 namespace {
@@ -26,19 +27,10 @@ void Ecrire(HWND fenetre, int id, const char* utf8) {
   SetWindowTextW(GetDlgItem(fenetre, id), reinterpret_cast<const WCHAR*>(t.c_str()));
 }
 
-// Asked with WM_GETTEXT: GetWindowText of another process's control gives only its creation caption.
-std::u16string Texte(HWND fenetre, int id) {
-  WCHAR b[512];
-  LRESULT n = SendMessageW(GetDlgItem(fenetre, id), WM_GETTEXT, 512, (LPARAM)b);
-  return std::u16string(reinterpret_cast<const char16_t*>(b), static_cast<size_t>(n));
-}
+std::u16string Texte(HWND fenetre, int id) { return Utf16(TexteControle(GetDlgItem(fenetre, id)).c_str()); }
 
 // The box captioned kTitre answered with bouton; waits for it to be gone before the next press.
-std::string Boite(int bouton) {
-  std::string t = RepondreAffichee(kTitre, bouton);
-  Pomper(300);
-  return t;
-}
+std::string Boite(int bouton) { return RepondreEnPompant(kTitre, bouton); }
 
 bool BoiteOuverte(DWORD ms) {
   for (DWORD k = 0; k < ms / 50; k++) {
@@ -47,37 +39,6 @@ bool BoiteOuverte(DWORD ms) {
     Sleep(50);
   }
   return false;
-}
-
-// The screen as a BMP in the build's screenshot folder, to be looked at.
-void Photographier(const char* nom) {
-  int l = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  HDC ecran = GetDC(nullptr), memoire = CreateCompatibleDC(ecran);
-  BITMAPINFOHEADER e = {sizeof e, l, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits;
-  HBITMAP image = CreateDIBSection(ecran, (BITMAPINFO*)&e, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ avant = SelectObject(memoire, image);
-  BitBlt(memoire, 0, 0, l, h, ecran, 0, 0, SRCCOPY);
-  GdiFlush();
-  DWORD taille = (DWORD)(((l * 3 + 3) & ~3) * h);
-  BITMAPFILEHEADER f = {0x4D42, (DWORD)(sizeof f + sizeof e + taille), 0, 0, (DWORD)(sizeof f + sizeof e)};
-  std::string contenu((const char*)&f, sizeof f);
-  contenu.append((const char*)&e, sizeof e);
-  contenu.append((const char*)bits, taille);
-  CreateDirectoryA((std::string(QUILOR_BIN_DIR) + "/../../screenshots").c_str(), nullptr);
-  EcrireFichier(std::string(QUILOR_BIN_DIR) + "/../../screenshots/" + nom, contenu);
-  SelectObject(memoire, avant);
-  DeleteObject(image);
-  DeleteDC(memoire);
-  ReleaseDC(nullptr, ecran);
-}
-
-// A screen pixel as 0x00RRGGBB.
-uint32_t PixelEcran(int x, int y) {
-  HDC ecran = GetDC(nullptr);
-  COLORREF c = GetPixel(ecran, x, y);
-  ReleaseDC(nullptr, ecran);
-  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 
 // [Suggestion] of the prefix's quilor.ini, set for one test and emptied after it.
@@ -280,7 +241,7 @@ TEST(SuggestionFenetre, AFailedSendOffersTheFileWithTheWholeReport) {
       << question;
   EXPECT_NE(question.find("  + le rapport de dépannage (matériel, versions, derniers messages)\n\nRien"),
             std::string::npos);
-  std::string rate = RepondreAffichee(kTitre, IDYES);
+  std::string rate = RepondreEnPompant(kTitre, IDYES);
   EXPECT_EQ(rate,
             "Le message n'est pas parti : le serveur localhost ne répond pas.\n\nVoulez-vous l'enregistrer dans un "
             "fichier (sur C:\\), pour l'envoyer vous-même à contact@quilor-os.fr ?");

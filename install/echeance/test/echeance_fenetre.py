@@ -71,16 +71,7 @@ reponses = {}
 
 
 def boite(bouton):
-    """The box's text once it is on the display and settled, then its button pressed; the box is
-    gone when this returns."""
-    if not essais.attendre_fenetre("Mise à jour prévue"):
-        return None
-    time.sleep(1)
-    code, texte = essais.outil("boite", "Mise à jour prévue", bouton)
-    fin = time.time() + 10
-    while time.time() < fin and essais.outil("existe", "#32770")[0] == 0:
-        time.sleep(0.3)
-    return code, texte.replace("\r\n", "\n")
+    return essais.boite("Mise à jour prévue", bouton)
 
 
 def maintenant(fixture):
