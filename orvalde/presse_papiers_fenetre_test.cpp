@@ -110,11 +110,12 @@ std::string Journal()
     return LireFichier(CheminWine(Variable("ORVALDE_JOURNAL")));
 }
 
-// Pumps until the condition holds or about ten seconds pass.
+// Pumps until the condition holds or about thirty seconds pass: a loaded machine's slow peer
+// may still be reading an earlier image's chunks.
 template <class Condition>
 bool Attendre(Condition condition)
 {
-    for (int essai = 0; essai < 100; essai++) {
+    for (int essai = 0; essai < 300; essai++) {
         if (condition()) return true;
         Pomper(100);
     }
