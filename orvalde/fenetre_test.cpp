@@ -11,28 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "essais.h"
+#include "essai_fenetre.h"
 #include "accueil.h"
 #include "fenetre.h"
 #include "liaison.h"
 #include "reception.h"
 
 namespace {
-
-std::string Variable(const char* nom)
-{
-    char v[1024];
-    DWORD n = GetEnvironmentVariableA(nom, v, sizeof v);
-    return n > 0 && n < sizeof v ? v : "";
-}
-
-// A Linux path as Wine shows it.
-std::string CheminWine(std::string chemin)
-{
-    for (char& c : chemin)
-        if (c == '/') c = '\\';
-    return chemin.empty() || chemin[0] != '\\' ? chemin : "Z:" + chemin;
-}
 
 std::vector<uint32_t> LirePpm(const std::string& chemin, int* w, int* h)
 {
@@ -48,41 +33,6 @@ std::vector<uint32_t> LirePpm(const std::string& chemin, int* w, int* h)
         v = ((uint32_t)rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
     }
     return f ? p : std::vector<uint32_t>();
-}
-
-void EcrireBmp(const std::string& nom, const Toile& toile)
-{
-    std::string chemin = std::string(QUILOR_BIN_DIR) + "/../screenshots";
-    CreateDirectoryA(chemin.c_str(), nullptr);
-    chemin += "/" + nom + ".bmp";
-    FILE* f = fopen(chemin.c_str(), "wb");
-    if (!f) return;
-    BITMAPFILEHEADER fh = {};
-    BITMAPINFOHEADER ih = {};
-    ih.biSize = sizeof ih;
-    ih.biWidth = toile.largeur;
-    ih.biHeight = -toile.hauteur;
-    ih.biPlanes = 1;
-    ih.biBitCount = 32;
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof ih;
-    fh.bfSize = fh.bfOffBits + 4 * toile.largeur * toile.hauteur;
-    fwrite(&fh, sizeof fh, 1, f);
-    fwrite(&ih, sizeof ih, 1, f);
-    for (int y = 0; y < toile.hauteur; y++)
-        for (int x = 0; x < toile.largeur; x++) {
-            uint32_t p = toile.Pixel(x, y);
-            fwrite(&p, 4, 1, f);
-        }
-    fclose(f);
-}
-
-// The window's client area (or the whole screen) as it is on the display.
-void Capturer(HWND fenetre, Toile* toile)
-{
-    HDC dc = GetDC(fenetre);
-    BitBlt(toile->dc, 0, 0, toile->largeur, toile->hauteur, dc, 0, 0, SRCCOPY);
-    ReleaseDC(fenetre, dc);
 }
 
 struct Boite {
@@ -113,27 +63,6 @@ std::thread Repondre(Boite* boite, int bouton)
             Sleep(50);
         }
     });
-}
-
-HWND Demarrer()
-{
-    std::string profil = Temporaire("orvalde-profil");
-    CreateDirectoryA(profil.c_str(), nullptr);
-    DeleteFileA((profil + "\\orvalde.ini").c_str());
-    // Wine's own value would otherwise win.
-    SetEnvironmentVariableA("USERPROFILE", profil.c_str());
-    HWND f = DemarrerOrvalde(GetModuleHandleW(nullptr));
-    ShowWindow(f, SW_SHOW);
-    UpdateWindow(f);
-    Pomper(300);
-    return f;
-}
-
-std::u16string Texte(HWND f)
-{
-    WCHAR b[1024];
-    int n = GetWindowTextW(f, b, 1024);
-    return std::u16string(reinterpret_cast<const char16_t*>(b), (size_t)n);
 }
 
 }  // namespace
@@ -271,5 +200,55 @@ TEST(Fenetre, PeerEndingTheLinkShowsWhy)
     EXPECT_EQ(LaLiaison.relie.load(), 0);
     EXPECT_EQ(Texte(GetDlgItem(f, IdEtat)), u"La liaison est finie.");
     EXPECT_TRUE(IsWindow(f));
+    DestroyWindow(f);
+}
+
+// Wine may count sound devices or not, and its waveOut and waveIn may open or fail: whatever
+// it does, the peer's sound and a ticked microphone leave the link up, and a microphone that
+// fails is noted once in the title and again in the final text. The test counts one device of
+// each kind, so both options are agreed and the real waveform calls run.
+TEST(Fenetre, SoundWithoutDevicesKeepsTheLink)
+{
+    std::string port = Variable("ORVALDE_PORT");
+    if (port.empty()) GTEST_SKIP() << "run by the peer (orvalde_fenetre_son)";
+    HWND f = Demarrer();
+    printf("Wine counts %u sound outputs and %u inputs\n", Appels.SortiesSon(), Appels.EntreesSon());
+    Appels.SortiesSon = []() -> uint32_t { return 1; };
+    Appels.EntreesSon = []() -> uint32_t { return 1; };
+    std::string adresse = "127.0.0.1:" + port;
+    EcrireReglage("Empreintes", adresse.c_str(), Variable("ORVALDE_EMPREINTE").c_str());
+    SetWindowTextA(GetDlgItem(f, IdAdresse), adresse.c_str());
+    SetWindowTextA(GetDlgItem(f, IdCompte), "ana");
+    SetWindowTextA(GetDlgItem(f, IdMotDePasse), "secret");
+    SendMessageW(GetDlgItem(f, IdMicro), BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(f, WM_COMMAND, IdSeRelier, 0);
+    ASSERT_EQ(LaLiaison.relie.load(), 1);
+    ASSERT_EQ(LaLiaison.options & (OptionSon | OptionMicro), OptionSon | OptionMicro);
+    std::string chemin = CheminWine(Variable("ORVALDE_JOURNAL"));
+    for (int essai = 0; essai < 100 && LireFichier(chemin).find("SON ENVOYE 8000") == std::string::npos; essai++)
+        Pomper(100);
+    ASSERT_NE(LireFichier(chemin).find("SON ENVOYE 8000"), std::string::npos);
+    Pomper(2000);
+    EXPECT_EQ(LaLiaison.relie.load(), 1) << "the link goes on after the peer's sound";
+    const std::u16string note = u" — sans micro : celui de cet ordinateur ne s'ouvre pas";
+    Toile ecran(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    Capturer(nullptr, &ecran);
+    EcrireBmp("orvalde-son", ecran);
+    std::u16string titre = Texte(f);
+    size_t notes = 0;
+    for (size_t p = titre.find(note); p != std::u16string::npos; p = titre.find(note, p + 1)) notes++;
+    std::string journal = LireFichier(chemin);
+    bool micro = journal.find("MICRO ") != std::string::npos;
+    printf("microphone: %s\n", micro ? "records reached the peer" : notes ? "did not open" : "silent");
+    EXPECT_EQ(notes + (micro ? 1 : 0), 1u) << "noted once, or it runs";
+    EXPECT_EQ(journal.find("MICRO 48000 1 960 faux"), std::string::npos);
+    SendMessageW(f, WM_CLOSE, 0, 0);
+    Pomper(300);
+    std::u16string etat = Texte(GetDlgItem(f, IdEtat));
+    EXPECT_EQ(etat.substr(0, 15), u"Liaison fermée.");
+    if (notes) {
+        EXPECT_EQ(etat, u"Liaison fermée.\nLe micro de cet ordinateur ne s'est pas ouvert : la liaison s'est faite sans lui.");
+    }
+    EXPECT_NE(LireFichier(chemin).find("RECU 5 1"), std::string::npos) << "Adieu reached the peer";
     DestroyWindow(f);
 }

@@ -6,14 +6,23 @@
 #include "cadre.h"
 #include "cartes_son.h"
 #include "demarrage.h"
+#include "entree.h"
+#include "entree_fenetre.h"
 #include "envoi_fichiers.h"
 #include "gestion_distante.h"
 #include "gestion_fenetre.h"
 #include "liaison.h"
+#include "partage_win.h"
+#include "port_com.h"
+#include "port_com_win.h"
+#include "presse_papiers_fenetre.h"
 #include "random.h"
 #include "reception.h"
+#include "son.h"
+#include "son_fenetre.h"
 #include "stations.h"
 #include "texte.h"
+#include "tunnel.h"
 
 namespace {
 
@@ -56,7 +65,6 @@ struct EtatFenetre {
     int microParLigne;  // the command line ticked the microphone box: not written back
 };
 EtatFenetre Etat;
-Verrou VerrouAppareils;
 
 typedef DWORD(WINAPI* FonctionXInput)(DWORD, void*);
 FonctionXInput XInputGetStateTrouve;
@@ -148,6 +156,11 @@ void SurCreation(HWND fenetre)
     SendMessageW(Controle(IdPreter), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
     LireReglage("Reglages", "EnvoyerMicro", "non", valeur, sizeof valeur);
     SendMessageW(Controle(IdMicro), BM_SETCHECK, valeur[0] == 'o' ? BST_CHECKED : BST_UNCHECKED, 0);
+    LireReglage("Reglages", "PartagerCOM", "", valeur, sizeof valeur);
+    ListerPortsCom();
+    VerrouPrendre(&VerrouAppareils);
+    LirePartagerCom(valeur);
+    VerrouRendre(&VerrouAppareils);
     AjouterMenuGestion(fenetre);
     LireCartesPretees();
     SetFocus(GetWindowTextLengthW(Controle(IdCompte)) ? Controle(IdMotDePasse) : Controle(IdAdresse));
@@ -212,8 +225,13 @@ void SeRelierDepuisFormulaire(void)
         const uint8_t demande[2] = {14, 1};
         EnvoyerMessage(demande, 2);
     }
+    if (LaLiaison.pretCoche) DemarrerTache(ThreadGuetUsbipd, nullptr);
     uint32_t generation = NouvelleGenerationReception();
     Etat.receveur = CreateThread(nullptr, 0, ThreadReception, (LPVOID)(uintptr_t)generation, 0, nullptr);
+    if (LaLiaison.options & OptionMicro) DemarrerMicro();
+    RemettreEntree();
+    if (LaLiaison.options & OptionManettes) DemarrerManettes(Etat.fenetre, (void*)XInputGetStateTrouve);
+    DebuterPressePapiers();
     SetTimer(Etat.fenetre, 1, 300, nullptr);
     SetFocus(Etat.fenetre);
 }
@@ -237,6 +255,8 @@ void SurCommande(WPARAM wParam)
         } else {
             Reveiller(Etat.fenetre, adresse);
         }
+    } else if (id == IdPartager) {
+        OuvrirPartageUSB(Etat.fenetre);
     }
 }
 
@@ -288,6 +308,16 @@ void SurEcranChange(void)
     InvalidateRect(Etat.fenetre, &a, FALSE);
 }
 
+void SurMicro(WPARAM wParam, LPARAM lParam)
+{
+    const char16_t* note = NoterEchecMicro(wParam, lParam);
+    if (!note) return;
+    size_t n = wcslen(Etat.titreLiaison);
+    _snwprintf(Etat.titreLiaison + n, 600 - n, L"%ls", reinterpret_cast<const WCHAR*>(note));
+    Etat.titreLiaison[599] = 0;
+    SetWindowTextW(Etat.fenetre, Etat.titreLiaison);
+}
+
 void SurEtat(LPARAM lParam)
 {
     WCHAR* texte = (WCHAR*)lParam;
@@ -326,16 +356,20 @@ void TexteFenetreUtf8(HWND fenetre, char* destination, int taille)
 
 void FermerLiaison(const WCHAR* raison)
 {
-    // No microphone, file or image sender runs yet: their steps have nothing to stop. The file
-    // queue is detached under its lock before it is freed, so a late sender finds it empty.
+    ArreterMicro();
+    // No file or image sender runs yet: their steps have nothing to stop. The file queue is
+    // detached under its lock before it is freed, so a late sender finds it empty.
     uint32_t nonEnvoyes = DetacherFileEnvoi();
+    ArreterImagesPressePapiers();
     GenerationReception.store(0);
+    RelacherTouches();
     DireAdieuEtFermer();
     if (Etat.receveur) {
         WaitForSingleObject(Etat.receveur, 2000);
         CloseHandle(Etat.receveur);
         Etat.receveur = nullptr;
     }
+    FermerTousEmplacements();
     AjouterMenuGestion(Etat.fenetre);
     KillTimer(Etat.fenetre, 1);
     KillTimer(Etat.fenetre, 2);
@@ -345,7 +379,9 @@ void FermerLiaison(const WCHAR* raison)
     SetWindowTextW(Etat.fenetre, Titre);
     MontrerFormulaire(1);
     static WCHAR texte[1200];
-    ComposerRaisonFin(reinterpret_cast<const char16_t*>(raison), nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
+    static char16_t avecMicro[TailleTexteLiaison];
+    const char16_t* raisonMicro = RaisonAvecNoteMicro(reinterpret_cast<const char16_t*>(raison), avecMicro);
+    ComposerRaisonFin(raisonMicro, nullptr, nonEnvoyes, reinterpret_cast<char16_t*>(texte), 1200);
     MettreEtat(texte);
     InvalidateRect(Etat.fenetre, nullptr, TRUE);
 }
@@ -353,6 +389,8 @@ void FermerLiaison(const WCHAR* raison)
 LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int relie = LaLiaison.relie.load();
+    // Keys (Alt+F4 too) and the pointer go to the remote computer during a link.
+    if (SurEntreeFenetre(fenetre, message, wParam, lParam)) return 0;
     switch (message) {
     case WM_CREATE:
         SurCreation(fenetre);
@@ -366,20 +404,11 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        // Keys go to the remote computer during a link.
-        if (relie) return 0;
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        if (relie) SetFocus(fenetre);
-        break;
     case WM_TIMER:
+        if (wParam == 1 && relie) {
+            SurMinuteriePressePapiers(fenetre);
+            return 0;
+        }
         if (wParam == 2) {
             KillTimer(fenetre, 2);
             if (relie) SetWindowTextW(fenetre, Etat.titreLiaison);
@@ -413,7 +442,11 @@ LRESULT CALLBACK ProcOrvalde(HWND fenetre, UINT message, WPARAM wParam, LPARAM l
         if (relie) FermerLiaison(reinterpret_cast<const WCHAR*>(TexteFinLiaison(wParam)));
         return 0;
     case WM_APP + AppPressePapiers:
+        AppliquerPressePapiers(fenetre);
+        return 0;
     case WM_APP + AppMicro:
+        if (relie) SurMicro(wParam, lParam);
+        return 0;
     case WM_APP + AppFichierOffert:
         return 0;
     case WM_APP + AppEtat:
@@ -433,7 +466,8 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     static bool verrous = false;
     if (!verrous) {
         InitialiserVerrousLiaison();
-        VerrouInitialiser(&VerrouAppareils);
+        InitialiserVerrousTunnel();
+        InstallerSonWindows();
         // The cards' enumeration lock too: no lock is ever made on first use.
         DemarrerCartesSon(&VerrouAppareils);
         verrous = true;
@@ -443,6 +477,7 @@ HWND DemarrerOrvalde(HINSTANCE instance)
     Appels.SortiesSon = SortiesSon;
     Appels.EntreesSon = EntreesSon;
     Appels.Poster = Poster;
+    BrancherPortsSysteme();
     PosterGestion = PosterFenetreGestion;
     WNDCLASSW classe;
     memset(&classe, 0, sizeof classe);

@@ -9,13 +9,15 @@
 
 #include "essais.h"
 
-// A program of the build started (in dossier when given, with its arguments), its main window
-// found by class once it is shown; closed and waited for at the end.
+// A program of the build, or at a full path, started (in dossier when given, with its arguments),
+// its main window found by class once it is shown; closed and waited for at the end.
 struct ProgrammeLance {
   PROCESS_INFORMATION processus = {};
   HWND fenetre = nullptr;
   ProgrammeLance(const char *exe, const char *classe, const char *dossier = nullptr, const char *arguments = nullptr) {
-    std::string ligne = std::string("\"") + QUILOR_BIN_DIR + "/" + exe + "\"";
+    // A path with its drive (a copy outside the build) is started as it stands.
+    std::string chemin = exe[0] && exe[1] == ':' ? std::string(exe) : std::string(QUILOR_BIN_DIR) + "/" + exe;
+    std::string ligne = "\"" + chemin + "\"";
     if (arguments) ligne += std::string(" ") + arguments;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
@@ -59,14 +61,16 @@ inline std::string RepondreAffichee(const char *titre, int bouton) {
   return Repondre(titre, bouton);
 }
 
-// What a program of the build writes to its standard output (a pipe), and its exit code.
+// What a program of the build (or at a full path) writes to its standard output (a pipe), and its
+// exit code.
 inline std::string SortieConsole(const char *exe, const char *arguments, DWORD *code) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE lecture, ecriture;
   *code = (DWORD)-1;
   if (!CreatePipe(&lecture, &ecriture, &sa, 0)) return "";
   SetHandleInformation(lecture, HANDLE_FLAG_INHERIT, 0);
-  std::string ligne = std::string("\"") + QUILOR_BIN_DIR + "/" + exe + "\" " + arguments;
+  std::string chemin = exe[0] && exe[1] == ':' ? std::string(exe) : std::string(QUILOR_BIN_DIR) + "/" + exe;
+  std::string ligne = "\"" + chemin + "\" " + arguments;
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -95,6 +99,29 @@ inline std::string SortieConsole(const char *exe, const char *arguments, DWORD *
   }
   CloseHandle(lecture);
   return sortie;
+}
+
+// The window's client area as a BMP in the build's screenshot folder, to be looked at.
+inline void Photographier(HWND fenetre, const char *nom) {
+  RECT r;
+  GetClientRect(fenetre, &r);
+  HDC dc = GetDC(fenetre), memoire = CreateCompatibleDC(dc);
+  BITMAPINFOHEADER e = {sizeof e, r.right, r.bottom, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void *bits;
+  HBITMAP image = CreateDIBSection(dc, (BITMAPINFO *)&e, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ avant = SelectObject(memoire, image);
+  BitBlt(memoire, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+  GdiFlush();
+  DWORD taille = (DWORD)(((r.right * 3 + 3) & ~3) * r.bottom);
+  BITMAPFILEHEADER f = {0x4D42, (DWORD)(sizeof f + sizeof e + taille), 0, 0, (DWORD)(sizeof f + sizeof e)};
+  std::string contenu((const char *)&f, sizeof f);
+  contenu.append((const char *)&e, sizeof e);
+  contenu.append((const char *)bits, taille);
+  EcrireFichier(std::string(QUILOR_BIN_DIR) + "/../" + nom, contenu);
+  SelectObject(memoire, avant);
+  DeleteObject(image);
+  DeleteDC(memoire);
+  ReleaseDC(fenetre, dc);
 }
 
 #endif

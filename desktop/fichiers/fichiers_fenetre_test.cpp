@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "essais.h"
+#include "programme.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ class Repondeur {
     CloseHandle(fil_);
   }
   std::vector<std::string> textes;
+  std::vector<std::string> invites;  // the name each prompt offered
 
  private:
   struct Recherche {
@@ -61,6 +63,9 @@ class Repondeur {
       HWND boite = recherche.trouvee;
       if (!boite) return 0;
       if (rep.invite) {
+        char offert[300] = "";
+        GetDlgItemTextA(boite, 22, offert, sizeof offert);
+        r->invites.push_back(offert);
         if (!rep.nom.empty()) SetDlgItemTextA(boite, 22, rep.nom.c_str());
         PostMessageA(boite, WM_COMMAND, (WPARAM)rep.bouton, 0);
         Sleep(200);
@@ -121,28 +126,6 @@ struct Explorateur {
 
 bool Existe(const char *nom) { return GetFileAttributesA(nom) != INVALID_FILE_ATTRIBUTES; }
 
-// The window's client area as a BMP in the build's screenshot folder, to be looked at.
-void Photographier(HWND fenetre, const char *nom) {
-  RECT r;
-  GetClientRect(fenetre, &r);
-  HDC dc = GetDC(fenetre), memoire = CreateCompatibleDC(dc);
-  BITMAPINFOHEADER e = {sizeof e, r.right, r.bottom, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void *bits;
-  HBITMAP image = CreateDIBSection(dc, (BITMAPINFO *)&e, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ avant = SelectObject(memoire, image);
-  BitBlt(memoire, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
-  GdiFlush();
-  DWORD taille = (DWORD)(((r.right * 3 + 3) & ~3) * r.bottom);
-  BITMAPFILEHEADER f = {0x4D42, (DWORD)(sizeof f + sizeof e + taille), 0, 0, (DWORD)(sizeof f + sizeof e)};
-  std::string contenu((const char *)&f, sizeof f);
-  contenu.append((const char *)&e, sizeof e);
-  contenu.append((const char *)bits, taille);
-  EcrireFichier(std::string(QUILOR_BIN_DIR) + "/../" + nom, contenu);
-  SelectObject(memoire, avant);
-  DeleteObject(image);
-  DeleteDC(memoire);
-  ReleaseDC(fenetre, dc);
-}
 
 }  // namespace
 
@@ -210,4 +193,71 @@ TEST(FichiersFenetre, ShiftDeleteWithoutSecureDeletionDeletesAndSaysSo) {
   ASSERT_EQ(r.textes.size(), 2u);
   EXPECT_EQ(r.textes[1], "Le fichier secret.txt a été supprimé, mais son contenu n'a pas pu être recouvert sur le disque.");
   SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
+}
+
+namespace {
+
+const WPARAM MenuNouveauDossier = 209;
+
+bool EstDossier(const char *nom) {
+  DWORD a = GetFileAttributesA(nom);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+TEST(FichiersFenetre, ANewFolderTakesTheFirstFreeNumberAndOpensTheRenamePrompt) {
+  Explorateur e("fichiers_nouveau");
+  for (const char *d : {"Nouveau dossier", "Nouveau dossier (2)", "Nouveau dossier (3)", "Projets"})
+    RemoveDirectoryA(d);
+  CreateDirectoryA("Nouveau dossier", nullptr);
+  CreateDirectoryA("Nouveau dossier (2)", nullptr);
+  e.Ouvrir();
+  {
+    // The prompt offers the new folder's name; a new name given there renames it.
+    Repondeur r({{true, "Projets", IDOK}});
+    SendMessageA(e.fenetre, WM_COMMAND, MenuNouveauDossier, 0);
+    EXPECT_EQ(r.invites, (std::vector<std::string>{"Nouveau dossier (3)"}));
+  }
+  EXPECT_TRUE(EstDossier("Projets"));
+  EXPECT_FALSE(EstDossier("Nouveau dossier (3)"));
+  {
+    // Cancelled, the prompt leaves the folder under its number.
+    Repondeur r({{true, "", IDCANCEL}});
+    SendMessageA(e.fenetre, WM_COMMAND, MenuNouveauDossier, 0);
+    EXPECT_EQ(r.invites, (std::vector<std::string>{"Nouveau dossier (3)"}));
+  }
+  EXPECT_TRUE(EstDossier("Nouveau dossier (3)"));
+  Photographier(e.fenetre, "fichiers-nouveau-dossier.bmp");
+  for (const char *d : {"Nouveau dossier", "Nouveau dossier (2)", "Nouveau dossier (3)", "Projets"})
+    RemoveDirectoryA(d);
+}
+
+TEST(FichiersFenetre, AMoveOntoAFolderOfTheSameNameKeepsTheSource) {
+  const std::string contenu(3000, 'm');
+  std::string source;
+  {
+    Explorateur a("fichiers_bloque_a");
+    EcrireFichier("rapport.txt", contenu);
+    source = a.dossier + "\\rapport.txt";
+    a.Ouvrir();
+    a.Touche(VK_HOME);
+    a.Touche('X', true);
+  }
+  ASSERT_TRUE(IsClipboardFormatAvailable(CF_HDROP));
+  Explorateur b("fichiers_bloque_b");
+  RemoveDirectoryA("rapport.txt");
+  ASSERT_TRUE(CreateDirectoryA("rapport.txt", nullptr));
+  b.Ouvrir();
+  {
+    // String 11 asks to replace; Yes, and the move fails on the folder, saying so.
+    Repondeur r({{false, "", IDYES}, {false, "", IDOK}});
+    b.Touche('V', true);
+    ASSERT_EQ(r.textes.size(), 2u);
+    EXPECT_EQ(r.textes[1].rfind("Le fichier rapport.txt n'a pas pu être collé ici.", 0), 0u) << r.textes[1];
+  }
+  EXPECT_EQ(LireFichier(source), contenu);
+  EXPECT_TRUE(EstDossier("rapport.txt"));
+  RemoveDirectoryA("rapport.txt");
+  DeleteFileA(source.c_str());
 }

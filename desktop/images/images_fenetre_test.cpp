@@ -1,9 +1,11 @@
 // images under Wine: a BMP taken directly, a BMP too wide for the direct path shown through GDI+,
-// PNG and JPEG files made by ImageMagick, and the decoded-size limit.
+// PNG and JPEG files made by ImageMagick, the decoded-size limit, and the clipboard between two
+// instances.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "essais.h"
@@ -86,4 +88,83 @@ TEST(ImagesFenetre, SixThousandSquaredIsRefusedAsTooLarge) {
   char titre[400] = "";
   GetWindowTextA(p.fenetre, titre, sizeof titre);
   EXPECT_STREQ(titre, "Visionneuse d'images");
+}
+
+namespace {
+
+struct FenetreDe {
+  DWORD pid;
+  HWND trouvee;
+};
+
+BOOL CALLBACK ChercherFenetreDe(HWND f, LPARAM l) {
+  FenetreDe *r = (FenetreDe *)l;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(f, &pid);
+  char classe[16];
+  GetClassNameA(f, classe, sizeof classe);
+  if (pid == r->pid && strcmp(classe, "Images") == 0 && IsWindowVisible(f)) {
+    r->trouvee = f;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::string DibDuPressePapiers() {
+  std::string dib;
+  if (!OpenClipboard(nullptr)) return dib;
+  HANDLE donnees = GetClipboardData(CF_DIB);
+  void *bloc = donnees ? GlobalLock(donnees) : nullptr;
+  if (bloc) {
+    dib.assign((const char *)bloc, GlobalSize(donnees));
+    GlobalUnlock(donnees);
+  }
+  CloseClipboard();
+  return dib;
+}
+
+void Touche(WORD touche, bool relachee) {
+  INPUT i = {};
+  i.type = INPUT_KEYBOARD;
+  i.ki.wVk = touche;
+  i.ki.dwFlags = relachee ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &i, sizeof i);
+}
+
+}  // namespace
+
+TEST(ImagesFenetre, APictureCopiedInOneInstanceIsPastedInAnother) {
+  std::string chemin = Temporaire("copie.bmp");
+  std::string bmp = Bmp24(160, 100);
+  for (size_t i = 54; i < bmp.size(); i++) bmp[i] = (char)(i * 37 % 251);
+  ASSERT_EQ(EcrireFichier(chemin, bmp), 1);
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  ProgrammeLance premier("images.exe", "Images", nullptr, ("\"" + chemin + "\"").c_str());
+  ASSERT_TRUE(premier.fenetre);
+  // Ctrl+C typed into the first instance's window.
+  SetForegroundWindow(premier.fenetre);
+  Pomper(300);
+  Touche(VK_CONTROL, false);
+  Touche('C', false);
+  Touche('C', true);
+  Touche(VK_CONTROL, true);
+  for (int k = 0; k < 100 && !IsClipboardFormatAvailable(CF_DIB); k++) Pomper(50);
+  std::string dib = DibDuPressePapiers();
+  // The DIB is the file without its 14-byte file header.
+  EXPECT_TRUE(dib.size() >= bmp.size() - 14 && dib.compare(0, bmp.size() - 14, bmp, 14, std::string::npos) == 0)
+      << dib.size();
+  // A second instance started to paste shows it.
+  ProgrammeLance second("images.exe", nullptr, nullptr, "/coller");
+  FenetreDe f = {second.processus.dwProcessId, nullptr};
+  for (int k = 0; k < 100 && !f.trouvee; k++, Sleep(50)) EnumWindows(ChercherFenetreDe, (LPARAM)&f);
+  ASSERT_TRUE(f.trouvee);
+  second.fenetre = f.trouvee;
+  char titre[400] = "";
+  GetWindowTextA(f.trouvee, titre, sizeof titre);
+  EXPECT_NE(std::string(titre).find("160 x 100 points"), std::string::npos) << titre;
+  Photographier(f.trouvee, "images-colle.bmp");
+  DeleteFileA(chemin.c_str());
 }

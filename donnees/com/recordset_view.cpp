@@ -200,6 +200,41 @@ int ViewBookmark(const RecordsetView* view, double* bookmark) {
     return 1;
 }
 
+int TakeWrittenRow(RecordsetView* view, ResultSet* result, uint32_t rowId, const TypedValue* row,
+                   int32_t tableColumns, int adding) {
+    int32_t resultRow;
+    if (adding) {
+        ResultRow* added = AddResultRow(result);
+        int32_t* grownView = static_cast<int32_t*>(realloc(view->rows, sizeof(int32_t) * size_t(view->count + 1)));
+        if (grownView) view->rows = grownView;
+        int32_t* grownMap = static_cast<int32_t*>(realloc(view->rowToView, sizeof(int32_t) * result->rowCount));
+        if (grownMap) view->rowToView = grownMap;
+        if (!added || !grownView || !grownMap) return 0;
+        resultRow = int32_t(result->rowCount - 1);
+        // Rows other views added since this one was built are not in it.
+        for (uint32_t r = uint32_t(view->bookmarkBound); r < result->rowCount; r++) view->rowToView[r] = -1;
+        view->rows[view->count] = resultRow;
+        view->rowToView[resultRow] = view->count;
+        view->position = view->count;
+        view->count++;
+        view->bookmarkBound = int32_t(result->rowCount);
+        view->currentDeleted = 0;
+    } else {
+        if (view->position < 0 || view->position >= view->count) return 0;
+        resultRow = view->rows[view->position];
+    }
+    result->rows[resultRow].rowId = rowId;
+    int ok = 1;
+    for (int32_t c = 0; c < result->columnCount; c++) {
+        int32_t base = result->columns[c].baseColumn;
+        if (base < 0 || base >= tableColumns) continue;
+        TypedValue* shown = &result->rows[resultRow].values[c];
+        FreeValue(shown);
+        if (!CopyValue(shown, &row[base])) ok = 0;
+    }
+    return ok;
+}
+
 int32_t FieldAdoType(const ResultColumn* column) {
     static const int32_t jet[17] = {0, 11, 17, 2, 3, 6, 4, 5, 7, 204, 202, 205, 203, 0, 0, 72, 131};
     static const int32_t value[13] = {202, 11, 17, 2, 3, 6, 4, 5, 7, 204, 202, 72, 131};

@@ -52,6 +52,13 @@ int32_t BookmarkPosition(const RecordsetView* view, double bookmark);
 // 1 with the bookmark of the current row, 0 without a current row.
 int ViewBookmark(const RecordsetView* view, double* bookmark);
 
+// A row the view's Recordset has written: added (a new row of the shared result, standing as the
+// view's last row; other views over the result see it once they are rebuilt) or edited (the
+// current row). Base-column values are copied from row, one value per table column. 0 when
+// memory fails: the result then lacks the written row.
+int TakeWrittenRow(RecordsetView* view, ResultSet* result, uint32_t rowId, const TypedValue* row,
+                   int32_t tableColumns, int adding);
+
 // ADO types and sizes of result columns.
 int32_t FieldAdoType(const ResultColumn* column);
 int64_t FieldDefinedSize(const ResultColumn* column);

@@ -152,6 +152,63 @@ TEST(RecordsetViewBookmarks, OutOfRangeAndNanBookmarksAreRefused) {
     FreeResultSet(result);
 }
 
+// Two clones over one shared result each add a row: each stands on its own new row, sees the
+// other's only once rebuilt, and both keep moving and using bookmarks.
+TEST(RecordsetViewWrites, TwoClonesEachAddARowThenMoveAndUseBookmarks) {
+    ResultSet* result = MakeResult({1, 2, 3, 4, 5, 6}, {u"a", u"b", u"c", u"d", u"e", u"f"});
+    result->columns[0].baseColumn = 0;
+    result->columns[1].baseColumn = 1;
+    RecordsetView first = {}, second = {};
+    ASSERT_TRUE(RebuildView(&first, result, nullptr, nullptr, nullptr, 0));
+    ASSERT_TRUE(RebuildView(&second, result, nullptr, nullptr, nullptr, 0));
+    for (int id : {8, 9}) {
+        RecordsetView* clone = id == 8 ? &first : &second;
+        TypedValue row[2] = {};
+        row[0].kind = ValueLong;
+        row[0].integer = id;
+        std::u16string name = u"new " + std::u16string(1, char16_t('0' + id));
+        MakeTextValue(&row[1], name.c_str(), uint32_t(name.size()));
+        ASSERT_TRUE(TakeWrittenRow(clone, result, uint32_t(1000 + id), row, 2, 1));
+        FreeValue(&row[1]);
+    }
+    EXPECT_EQ(8u, result->rowCount);
+    double firstMark = 0, secondMark = 0;
+    ASSERT_TRUE(ViewBookmark(&first, &firstMark));
+    ASSERT_TRUE(ViewBookmark(&second, &secondMark));
+    EXPECT_EQ(7.0, firstMark);
+    EXPECT_EQ(8.0, secondMark);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 8}), Order(first, result));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 9}), Order(second, result));
+    EXPECT_EQ(-1, BookmarkPosition(&first, secondMark));
+    EXPECT_EQ(6, BookmarkPosition(&second, secondMark));
+    EXPECT_EQ(-1, BookmarkPosition(&second, firstMark));
+    EXPECT_EQ(1009u, result->rows[7].rowId);
+    EXPECT_EQ(0, ViewMovePrevious(&second));
+    EXPECT_EQ(6, result->rows[second.rows[second.position]].values[0].integer);
+    EXPECT_EQ(0, ViewMoveNext(&second));
+    EXPECT_EQ(0, ViewMoveNext(&second));
+    EXPECT_TRUE(ViewEof(&second, 0));
+    // Rebuilt, the first clone sees both rows, and an edit through it changes the shared row.
+    ASSERT_TRUE(RebuildView(&first, result, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9}), Order(first, result));
+    SetViewPosition(&first, BookmarkPosition(&first, secondMark));
+    TypedValue edited[2] = {};
+    edited[0].kind = ValueLong;
+    edited[0].integer = 10;
+    MakeTextValue(&edited[1], u"dix", 3);
+    ASSERT_TRUE(TakeWrittenRow(&first, result, 1009, edited, 2, 0));
+    FreeValue(&edited[1]);
+    EXPECT_EQ(10, result->rows[7].values[0].integer);
+    EXPECT_EQ(3u, result->rows[7].values[1].text.length);
+    EXPECT_EQ(7, first.position);
+    // An edit without a current row changes nothing.
+    SetViewPosition(&second, second.count);
+    EXPECT_FALSE(TakeWrittenRow(&second, result, 1, edited, 2, 0));
+    FreeView(&first);
+    FreeView(&second);
+    FreeResultSet(result);
+}
+
 TEST(FieldTypes, AdoTypesAndSizesFollowTheColumn) {
     struct Case {
         uint8_t jet, value;

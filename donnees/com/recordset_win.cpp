@@ -1389,44 +1389,12 @@ HRESULT CommitEdit(Recordset* recordset) {
         FreeRowValues(row, width);
         return RaiseEngineText(recordset, error);
     }
-    int32_t resultRow;
-    if (recordset->editMode == 2) {
-        ResultRow* added = AddResultRow(result);
-        int32_t* grownView = static_cast<int32_t*>(realloc(recordset->view.rows, sizeof(int32_t) * (recordset->view.count + 1)));
-        if (grownView) recordset->view.rows = grownView;
-        int32_t* grownMap = static_cast<int32_t*>(realloc(recordset->view.rowToView, sizeof(int32_t) * result->rowCount));
-        if (grownMap) recordset->view.rowToView = grownMap;
-        if (!added || !grownView || !grownMap) {
-            // The row is written; only this Recordset's copy of it is missing.
-            FreeRowValues(row, width);
-            CancelEdit(recordset);
-            CountWrite(recordset);
-            return E_OUTOFMEMORY;
-        }
-        resultRow = int32_t(result->rowCount - 1);
-        for (uint32_t r = uint32_t(recordset->view.bookmarkBound); r < result->rowCount; r++)
-            recordset->view.rowToView[r] = -1;
-        recordset->view.rows[recordset->view.count] = resultRow;
-        recordset->view.rowToView[resultRow] = recordset->view.count;
-        recordset->view.position = recordset->view.count;
-        recordset->view.count++;
-        recordset->view.bookmarkBound = int32_t(result->rowCount);
-        recordset->view.currentDeleted = 0;
-    } else {
-        resultRow = recordset->view.rows[recordset->view.position];
-    }
-    result->rows[resultRow].rowId = rowId;
-    for (int32_t c = 0; c < result->columnCount; c++) {
-        int32_t base = result->columns[c].baseColumn;
-        if (base < 0 || base >= table->columnCount) continue;
-        TypedValue* shown = &result->rows[resultRow].values[c];
-        FreeValue(shown);
-        CopyValue(shown, &row[base]);
-    }
+    int taken = TakeWrittenRow(&recordset->view, result, rowId, row, table->columnCount, recordset->editMode == 2);
     FreeRowValues(row, width);
     CountWrite(recordset);
     CancelEdit(recordset);
-    return S_OK;
+    // The row is written; only this Recordset's copy of it is missing.
+    return taken ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT PutFieldValue(Field* field, const VARIANT* value) {

@@ -373,3 +373,39 @@ TEST(RealFileWrites, H1N1IndexesAgreeBeforeAndAfterThousandsOfChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every primary key of the file refuses an update making its first key column null, also where a
+// plain index over the same column comes first and shares its real index; the table keeps its rows.
+TEST(RealFileWrites, H1N1PrimaryKeysRefuseANullFirstColumn) {
+    Copy copy("H1N1ClinicalLongForm.mdb");
+    DatabaseHandle* database = copy.Database();
+    int checked = 0;
+    for (int32_t i = 0; i < database->catalogCount; ++i) {
+        if (database->catalog[i].type != CatalogTable || SystemTable(database->catalog[i].name)) continue;
+        TableDefinition* table = FindTable(database, database->catalog[i].name);
+        ASSERT_NE(table, nullptr);
+        for (int32_t k = 0; k < table->logicalIndexCount; ++k) {
+            IndexDefinition* index = &table->indexes[k];
+            if (!index->primaryKey || !CanMaintainIndex(database, table, index)) continue;
+            auto rows = Scan(database, table);
+            if (rows.empty()) break;
+            int key = index->keyColumns[0];
+            Row changed = CopyRow(rows[0].second);
+            FreeValue(&changed[(size_t)key]);
+            uint32_t id = rows[0].first;
+            EXPECT_EQ(Write(database, table, &id, changed, 0), "Index or primary key cannot contain a Null value.")
+                << Narrow(table->name) << "." << Narrow(table->columns[key].name);
+            auto after = Scan(database, table);
+            EXPECT_EQ(after.size(), rows.size());
+            Free(after);
+            Free(rows);
+            ++checked;
+            break;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace

@@ -292,6 +292,14 @@ static int SharesRealIndex(const TableDefinition* table, int32_t i) {
     return 0;
 }
 
+// A real index shared by several logical ones is a primary key when any of them is: the first
+// of them, which does the checks, may be a plain index over the same columns.
+static int RealIndexIsPrimaryKey(const TableDefinition* table, int32_t i) {
+    for (int32_t k = i; k < table->logicalIndexCount; ++k)
+        if (table->indexes[k].realIndex == table->indexes[i].realIndex && table->indexes[k].primaryKey) return 1;
+    return 0;
+}
+
 static uint32_t EntryRowId(const uint8_t* entry, uint32_t length) {
     const uint8_t* p = entry + length - 4;
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
@@ -344,9 +352,9 @@ static int CheckIndexes(DatabaseHandle* database, TableDefinition* table, const 
         } else if (!RowIndexKey(table, index, values, 0, &key)) {
             SetFirstError(errorText, errorSize, IndexCannotSortValue, name);
             ok = 0;
-        } else if ((index->unique || index->primaryKey) && key.length > 4) {
+        } else if ((index->unique || RealIndexIsPrimaryKey(table, i)) && key.length > 4) {
             if (key.data[0] == 0x00) {
-                if (index->primaryKey) ok = Fail(errorText, errorSize, NullKey);
+                if (RealIndexIsPrimaryKey(table, i)) ok = Fail(errorText, errorSize, NullKey);
             } else {
                 int found = FindDuplicate(database, index, key.data, key.length);
                 if (found != 0) ok = Fail(errorText, errorSize, found > 0 ? Duplicate : database->firstError);

@@ -271,6 +271,9 @@ TEST_F(RealFixture, TestDataStoredQueriesRebuildAndRun) {
     EXPECT_EQ(patientByName.hresult, 0) << patientByName.error;
     Outcome scalar = Execute(entry, "SELECT * FROM Scalar_DataReader");
     EXPECT_EQ(scalar.rows, (std::vector<std::string>{"12345|54321"})) << scalar.error;
+    Outcome starByKey = Execute(entry, "SELECT * FROM Person_SelectByKey", {id});
+    ASSERT_EQ(starByKey.hresult, 0) << starByKey.error;
+    ASSERT_EQ(starByKey.rows.size(), 1u);
     Outcome missing = Execute(entry, "SELECT * FROM Person_SelectByKey");
     // Without its value the stored query cannot run: the inner reason goes to the trace only.
     EXPECT_EQ(missing.hresult, (int32_t)0x80040E37u);

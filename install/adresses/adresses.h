@@ -11,3 +11,5 @@ constexpr const char* kAdresseDon = "dons@quilor-os.fr";
 constexpr const char* kPageDons = "https://www.quilor-os.fr/dons";
 // The maker's web site, named by the what's-new link.
 constexpr const char* kHoteSite = "www.quilor-os.fr";
+// The host the platform sends the anonymous technical reports to, named by their confirmation.
+constexpr const char* kHoteRapports = "rapports.quilor-os.fr";

@@ -14,6 +14,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
@@ -65,9 +66,11 @@ def certificat_etranger(dossier):
 
 
 class Serveur:
-    """Serves the answers in turn (the last repeating): (status, headers dict, body bytes)."""
+    """Serves the answers in turn (the last repeating): (status, headers dict, body bytes). A body
+    given as a list is sent piece by piece, 0.1 s apart; a body shorter than the Content-Length
+    it announces is followed by the end of the connection."""
 
-    def __init__(self, reponses, cert=None, cle=None):
+    def __init__(self, reponses, cert=None, cle=None, port=0):
         self.reponses = list(reponses)
         self.requetes = []
         serveur = self
@@ -87,14 +90,25 @@ class Serveur:
                 self.send_response(statut)
                 for k, v in entetes.items():
                     self.send_header(k, v)
+                morceaux = reponse if isinstance(reponse, list) else [reponse]
                 if "Content-Length" not in entetes and "Transfer-Encoding" not in entetes:
-                    self.send_header("Content-Length", str(len(reponse)))
+                    self.send_header("Content-Length", str(sum(len(m) for m in morceaux)))
                 self.end_headers()
-                self.wfile.write(reponse)
+                try:
+                    for i, morceau in enumerate(morceaux):
+                        if i:
+                            time.sleep(0.1)
+                        self.wfile.write(morceau)
+                        self.wfile.flush()
+                except OSError:
+                    self.close_connection = True
+                    return
+                if int(entetes.get("Content-Length", -1)) > sum(len(m) for m in morceaux):
+                    self.close_connection = True
 
             do_GET = do_POST = _repondre
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Gestion)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Gestion)
         if cert:
             contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             contexte.load_cert_chain(cert, cle)

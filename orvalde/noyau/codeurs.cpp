@@ -214,3 +214,134 @@ size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* 
     }
     return EcrivainTerminer(&ecrivain);
 }
+
+namespace {
+
+struct TablesDct {
+    int qualite;  // 0: nothing cached yet
+    uint16_t table[2][64];
+    uint32_t reciproque[2][64];
+};
+TablesDct tablesDct;
+
+const TablesDct& TablesPour(int qualite)
+{
+    if (tablesDct.qualite != qualite) {
+        for (int chroma = 0; chroma < 2; chroma++) {
+            TableQuantification(qualite, chroma, tablesDct.table[chroma]);
+            for (int i = 0; i < 64; i++) {
+                uint32_t q = tablesDct.table[chroma][i];
+                tablesDct.reciproque[chroma][i] = (4 * q + 65536) / (8 * q);
+            }
+        }
+        tablesDct.qualite = qualite;
+    }
+    return tablesDct;
+}
+
+inline int Min(int a, int b)
+{
+    return a < b ? a : b;
+}
+
+// One plane of 8 x 8 blocks in the decoder's order; blocks past the edge repeat the last row
+// and column.
+void CoderPlan(EcrivainBits* ecrivain, const uint8_t* plan, int pas, int largeurPlan, int hauteurPlan,
+               const uint16_t table[64], const uint32_t reciproque[64], ContextesPlan* contextes)
+{
+    int32_t dcPrecedent = 0;
+    for (int by = 0; by < (hauteurPlan + 7) / 8; by++) {
+        for (int bx = 0; bx < (largeurPlan + 7) / 8; bx++) {
+            int32_t bloc[64], lignes[64], quantifie[64];
+            for (int y = 0; y < 8; y++) {
+                const uint8_t* ligne = plan + Min(by * 8 + y, hauteurPlan - 1) * pas;
+                for (int x = 0; x < 8; x++) bloc[8 * y + x] = ligne[Min(bx * 8 + x, largeurPlan - 1)] - 128;
+            }
+            for (int y = 0; y < 8; y++)
+                for (int n = 0; n < 8; n++) {
+                    int32_t somme = 0;
+                    for (int x = 0; x < 8; x++) somme += bloc[8 * y + x] * TableDct[n][x];
+                    lignes[8 * y + n] = (somme + 512) >> 10;
+                }
+            for (int v = 0; v < 8; v++)
+                for (int n = 0; n < 8; n++) {
+                    int32_t somme = 0;
+                    for (int y = 0; y < 8; y++) somme += lignes[8 * y + n] * TableDct[v][y];
+                    int32_t c = (somme + 4096) >> 13;
+                    int i = 8 * v + n;
+                    uint32_t magnitude = ((uint32_t)(c < 0 ? -c : c) * reciproque[i] + 32768) >> 16;
+                    uint32_t plafond = 2560u / table[i];
+                    if (magnitude > plafond) magnitude = plafond;
+                    quantifie[i] = c < 0 ? -(int32_t)magnitude : (int32_t)magnitude;
+                }
+            int32_t d = quantifie[0] - dcPrecedent;
+            dcPrecedent = quantifie[0];
+            CoderRice(ecrivain, &contextes->dc, d >= 0 ? 2u * (uint32_t)d : 2u * (uint32_t)(-d) - 1);
+            uint32_t nombre = 0;
+            for (int u = 1; u < 64; u++) nombre += quantifie[OrdreZigzag[u]] != 0;
+            CoderRice(ecrivain, &contextes->nombre, nombre);
+            int u = 1;
+            for (int position = 1; position < 64; position++) {
+                int32_t valeur = quantifie[OrdreZigzag[position]];
+                if (!valeur) continue;
+                int classeCourse = u <= 2 ? 0 : u <= 9 ? 1 : 2;
+                CoderRice(ecrivain, &contextes->course[classeCourse], (uint32_t)(position - u));
+                int classeNiveau = position <= 2 ? 0 : position <= 5 ? 1 : position <= 14 ? 2 : 3;
+                CoderRice(ecrivain, &contextes->niveau[classeNiveau], (uint32_t)(valeur < 0 ? -valeur : valeur) - 1);
+                EcrireBits(ecrivain, valeur < 0, 1);
+                u = position + 1;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+size_t CoderDct(const uint32_t* tuile, int largeur, int hauteur, int qualiteOctet, uint8_t* sortie, size_t capacite)
+{
+    if (largeur < 1 || largeur > 64 || hauteur < 1 || hauteur > 64 || qualiteOctet < 1 || qualiteOctet > 200 ||
+        capacite == 0)
+        return 0;
+    const int sousEchantillon = qualiteOctet <= 100;
+    const TablesDct& tables = TablesPour(sousEchantillon ? qualiteOctet : qualiteOctet - 100);
+    const int32_t K = 128 * 262144 + 131071;
+    uint8_t planY[64 * 64], planCb[64 * 64], planCr[64 * 64];
+    for (int y = 0; y < hauteur; y++)
+        for (int x = 0; x < largeur; x++) {
+            uint32_t p = tuile[y * largeur + x];
+            int32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            planY[64 * y + x] = (uint8_t)((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+            if (!sousEchantillon) {
+                planCb[64 * y + x] = (uint8_t)((131072 * b - 44236 * r - 86836 * g + K) >> 18);
+                planCr[64 * y + x] = (uint8_t)((131072 * r - 109756 * g - 21316 * b + K) >> 18);
+            }
+        }
+    const int largeurChroma = sousEchantillon ? (largeur + 1) / 2 : largeur;
+    const int hauteurChroma = sousEchantillon ? (hauteur + 1) / 2 : hauteur;
+    if (sousEchantillon)
+        for (int cy = 0; cy < hauteurChroma; cy++)
+            for (int cx = 0; cx < largeurChroma; cx++) {
+                int32_t sr = 0, sg = 0, sb = 0;
+                for (int dy = 0; dy < 2; dy++)
+                    for (int dx = 0; dx < 2; dx++) {
+                        uint32_t p = tuile[Min(2 * cy + dy, hauteur - 1) * largeur + Min(2 * cx + dx, largeur - 1)];
+                        sr += (p >> 16) & 255;
+                        sg += (p >> 8) & 255;
+                        sb += p & 255;
+                    }
+                planCb[64 * cy + cx] = (uint8_t)((32768 * sb - 11059 * sr - 21709 * sg + K) >> 18);
+                planCr[64 * cy + cx] = (uint8_t)((32768 * sr - 27439 * sg - 5329 * sb + K) >> 18);
+            }
+    ContextesPlan luminance, chrominance;
+    InitialiserContextesDct(&luminance, 0);
+    InitialiserContextesDct(&chrominance, 1);
+    sortie[0] = (uint8_t)qualiteOctet;
+    EcrivainBits ecrivain;
+    EcrivainInitialiser(&ecrivain, sortie + 1, capacite - 1);
+    CoderPlan(&ecrivain, planY, 64, largeur, hauteur, tables.table[0], tables.reciproque[0], &luminance);
+    CoderPlan(&ecrivain, planCb, 64, largeurChroma, hauteurChroma, tables.table[1], tables.reciproque[1], &chrominance);
+    CoderPlan(&ecrivain, planCr, 64, largeurChroma, hauteurChroma, tables.table[1], tables.reciproque[1], &chrominance);
+    size_t n = EcrivainTerminer(&ecrivain);
+    // An empty bit stream cannot happen: every block codes its DC and count.
+    return n ? n + 1 : 0;
+}

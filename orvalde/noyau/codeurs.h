@@ -1,5 +1,5 @@
-// The tile encoders of the screen protocol, the inverses of DecoderCopies, DecoderSansPerte
-// and DecoderRice. The client never sends screens; the codec's self-check and the benchmark
+// The tile encoders of the screen protocol, the inverses of DecoderCopies, DecoderSansPerte,
+// DecoderDct and DecoderRice. The client never sends screens; the codec's self-check and the benchmark
 // use them. They write into the caller's buffer and allocate nothing.
 #pragma once
 
@@ -28,3 +28,8 @@ void CoderRice(EcrivainBits* ecrivain, ContexteRice* contexte, uint32_t valeur);
 // Bytes written, or 0 when width or height is outside 1..64 or the output is too small.
 size_t CoderCopies(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite);
 size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite);
+// Encoding 4: the quality byte first (1..100 with chroma 4:2:0, 101..200 full chroma at
+// quality - 100), then the Y, Cb and Cr planes. 0 for a bad size or quality, a capacity of 0
+// or a too small output. The scaled tables and their reciprocals are kept for the last quality,
+// so one thread at a time encodes.
+size_t CoderDct(const uint32_t* tuile, int largeur, int hauteur, int qualite, uint8_t* sortie, size_t capacite);

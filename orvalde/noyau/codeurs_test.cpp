@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "sha2.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -133,3 +139,174 @@ TEST(CoderCopies, UsesTheShortOperationsOnAFlatTile)
     EXPECT_EQ(flux[4], (1 << 6) | 63);
     EXPECT_EQ(flux[5] | (flux[6] << 8), 4095);
 }
+
+namespace {
+
+uint32_t PlusGrandEcart(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    uint32_t plus = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        for (int s = 0; s < 24; s += 8) {
+            int d = (int)(a[i] >> s & 255) - (int)(b[i] >> s & 255);
+            plus = std::max(plus, (uint32_t)(d < 0 ? -d : d));
+        }
+    return plus;
+}
+
+std::string Hex(const uint8_t* d, size_t n)
+{
+    std::string hex;
+    for (size_t i = 0; i < n; i++) {
+        char b[3];
+        snprintf(b, sizeof b, "%02x", d[i]);
+        hex += b;
+    }
+    return hex;
+}
+
+const int TaillesDct[] = {1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 63, 64};
+const int QualitesDct[] = {1, 50, 75, 100, 101, 150, 200};
+
+}  // namespace
+
+// Both chroma modes, odd edges and blocks past them: the decoder takes every stream, and full
+// chroma at quality 100 (every table entry 1) stays within a few levels.
+TEST(CoderDct, DecodesAtEverySizeAndQuality)
+{
+    std::vector<uint8_t> flux(64 * 64 * 8);
+    for (int w : TaillesDct)
+        for (int h : TaillesDct)
+            for (int q : QualitesDct) {
+                std::vector<uint32_t> t = Tuile(w, h, 3), sortie(t.size());
+                for (uint32_t& p : t) p &= 0xFFFFFF;
+                size_t n = CoderDct(t.data(), w, h, q, flux.data(), flux.size());
+                ASSERT_GT(n, 1u) << w << "x" << h << " q" << q;
+                EXPECT_EQ(flux[0], q);
+                ASSERT_EQ(DecoderDct(flux.data(), n, w, h, sortie.data()), 1) << w << "x" << h << " q" << q;
+                if (q == 200) {
+                    EXPECT_LE(PlusGrandEcart(sortie, t), 12u) << w << "x" << h;
+                }
+            }
+}
+
+TEST(CoderDct, RefusesBadQualitySizeAndCapacity)
+{
+    std::vector<uint32_t> t = Tuile(64, 64, 2);
+    std::vector<uint8_t> flux(64 * 64 * 8);
+    const struct {
+        int w, h, q;
+        size_t capacite;
+    } cas[] = {{64, 64, 0, flux.size()}, {64, 64, 201, flux.size()}, {0, 8, 75, flux.size()}, {8, 65, 75, flux.size()},
+               {64, 64, 75, 0},          {64, 64, 75, 8},           {64, 64, 200, 1}};
+    for (const auto& c : cas)
+        EXPECT_EQ(CoderDct(t.data(), c.w, c.h, c.q, flux.data(), c.capacite), 0u)
+            << c.w << "x" << c.h << " q" << c.q << " capacity " << c.capacite;
+}
+
+// The cached tables follow the quality: going back to one gives its stream again.
+TEST(CoderDct, CachedTablesFollowTheQuality)
+{
+    std::vector<uint32_t> t = Tuile(40, 24, 3);
+    std::vector<uint8_t> a(20000), b(20000), c(20000);
+    size_t na = CoderDct(t.data(), 40, 24, 75, a.data(), a.size());
+    size_t nb = CoderDct(t.data(), 40, 24, 30, b.data(), b.size());
+    size_t nc = CoderDct(t.data(), 40, 24, 75, c.data(), c.size());
+    ASSERT_GT(na, 0u);
+    EXPECT_NE(std::vector<uint8_t>(a.begin(), a.begin() + na), std::vector<uint8_t>(b.begin(), b.begin() + nb));
+    EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + na), std::vector<uint8_t>(c.begin(), c.begin() + nc));
+    // Quality 175 is full chroma at 75: the same scaled tables, another stream.
+    size_t nd = CoderDct(t.data(), 40, 24, 175, b.data(), b.size());
+    EXPECT_GT(nd, na);
+}
+
+TEST(CoderDct, StreamsArePinned)
+{
+    std::vector<uint8_t> flux(64 * 64 * 8);
+    Sha256Context empreinte;
+    Sha256Init(&empreinte);
+    for (int w : TaillesDct)
+        for (int q : QualitesDct) {
+            std::vector<uint32_t> t = Tuile(w, 65 - w, (w + q) % 6);
+            size_t n = CoderDct(t.data(), w, 65 - w, q, flux.data(), flux.size());
+            ASSERT_GT(n, 0u);
+            Sha256Update(&empreinte, flux.data(), (uint32_t)n);
+        }
+    uint8_t d[32];
+    Sha256Final(&empreinte, d);
+    EXPECT_EQ(Hex(d, 32), "de8a5a643afe3e4f7191ae45b577ab04733be089a642a783048d7a5d5edc3837");
+}
+
+#ifndef _WIN32
+// The test peer's decoder, another implementation, reads what these encoders write as the
+// same pixels, and its own lossless and DCT encoders write the same bytes.
+TEST(Codeurs, ThePeersDecoderReadsTheSamePixels)
+{
+    std::string chemin = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/orvalde-codeurs-" +
+                         std::to_string((long)getpid()) + ".bin";
+    FILE* f = fopen(chemin.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::vector<uint8_t> flux(64 * 64 * 8);
+    struct Cas {
+        int w, h, codage, q;
+        std::vector<uint32_t> t;
+        uint16_t plusGrand;
+        uint32_t total;
+    };
+    std::vector<Cas> cas;
+    const int tailles[][2] = {{1, 1}, {64, 64}, {17, 5}, {3, 64}, {64, 9}, {33, 31}};
+    int tour = 0;
+    for (const auto& taille : tailles)
+        for (int genre = 0; genre < 6; genre++)
+            for (int codage : {2, 3, 4, 4, 4}) {
+                int q = QualitesDct[tour++ % 7];
+                // Full chroma at quality 100 has every table entry 1.
+                cas.push_back({taille[0], taille[1], codage, q, Tuile(taille[0], taille[1], genre),
+                               (uint16_t)(q == 200 ? 12 : 0xFFFF), 0xFFFFFFFFu});
+            }
+    // The self-check's bounds: a gradient at 75, a thin red line on grey at 190.
+    std::vector<uint32_t> degrade(64 * 64), ligne(64 * 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            degrade[y * 64 + x] = (uint32_t)(4 * x) << 16 | (uint32_t)(4 * y) << 8 | (uint32_t)(255 - 2 * (x + y));
+            ligne[y * 64 + x] = x == 31 ? 0xFF0000 : 0x808080;
+        }
+    cas.push_back({64, 64, 4, 75, degrade, 16, 24575});
+    cas.push_back({64, 64, 4, 190, ligne, 40, 0xFFFFFFFFu});
+    for (Cas& c : cas) {
+        int w = c.w, h = c.h, codage = c.codage, q = c.q;
+        std::vector<uint32_t>& t = c.t;
+        std::vector<uint32_t> client(t.size());
+        for (uint32_t& p : t) p &= 0xFFFFFF;
+        size_t n = codage == 2   ? CoderCopies(t.data(), w, h, flux.data(), flux.size())
+                   : codage == 3 ? CoderSansPerte(t.data(), w, h, flux.data(), flux.size())
+                                 : CoderDct(t.data(), w, h, q, flux.data(), flux.size());
+        ASSERT_GT(n, 0u);
+        int bon = codage == 2   ? DecoderCopies(flux.data(), n, w, h, client.data())
+                  : codage == 3 ? DecoderSansPerte(flux.data(), n, w, h, client.data())
+                                : DecoderDct(flux.data(), n, w, h, client.data());
+        ASSERT_EQ(bon, 1);
+        // The test hosts are little-endian.
+        uint8_t entete[15] = {(uint8_t)w, 0, (uint8_t)h, 0, (uint8_t)codage};
+        uint32_t longueur = (uint32_t)n;
+        memcpy(entete + 5, &longueur, 4);
+        memcpy(entete + 9, &c.plusGrand, 2);
+        memcpy(entete + 11, &c.total, 4);
+        fwrite(entete, 1, 15, f);
+        fwrite(flux.data(), 1, n, f);
+        fwrite(t.data(), 4, t.size(), f);
+        fwrite(client.data(), 4, client.size(), f);
+    }
+    fclose(f);
+    std::string script = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/../test/lire_codeurs.py";
+    std::string commande = "python3 " + script + " " + chemin + " 2>&1";
+    FILE* p = popen(commande.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string sortie;
+    char lu[256];
+    while (fgets(lu, sizeof lu, p)) sortie += lu;
+    int etat = pclose(p);
+    remove(chemin.c_str());
+    EXPECT_EQ(etat, 0) << sortie;
+    EXPECT_NE(sortie.find("LU 182"), std::string::npos) << sortie;
+}
+#endif

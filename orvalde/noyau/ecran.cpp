@@ -221,8 +221,9 @@ const uint8_t TableK[2][64] = {
      99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99},
 };
 
-// T[n][x] = 4096 C(n) cos((2x + 1) n pi / 16), rounded.
-const int32_t TableIdct[8][8] = {
+}  // namespace
+
+const int32_t TableDct[8][8] = {
     {2896, 2896, 2896, 2896, 2896, 2896, 2896, 2896},
     {4017, 3406, 2276, 799, -799, -2276, -3406, -4017},
     {3784, 1567, -1567, -3784, -3784, -1567, 1567, 3784},
@@ -233,11 +234,7 @@ const int32_t TableIdct[8][8] = {
     {799, -2276, 3406, -4017, 4017, -3406, 2276, -799},
 };
 
-struct ContextesPlan {
-    ContexteRice dc, nombre, course[3], niveau[4];
-};
-
-void InitialiserContextes(ContextesPlan* c, int chroma)
+void InitialiserContextesDct(ContextesPlan* c, int chroma)
 {
     static const uint32_t depart[2][9] = {{32, 12, 2, 4, 8, 12, 6, 3, 2}, {16, 4, 2, 4, 8, 6, 3, 2, 2}};
     const uint32_t* d = depart[chroma];
@@ -247,8 +244,6 @@ void InitialiserContextes(ContextesPlan* c, int chroma)
     for (int k = 0; k < 4; k++) c->niveau[k] = {d[5 + k], 2};
 }
 
-}  // namespace
-
 void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
 {
     int32_t tmp[64];
@@ -256,14 +251,14 @@ void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
         const int32_t* ligne = coefficients + 8 * v;
         for (int x = 0; x < 8; x++) {
             int32_t somme = 0;
-            for (int n = 0; n < 8; n++) somme += ligne[n] * TableIdct[n][x];
+            for (int n = 0; n < 8; n++) somme += ligne[n] * TableDct[n][x];
             tmp[8 * v + x] = (somme + 512) >> 10;
         }
     }
     for (int x = 0; x < 8; x++) {
         for (int y = 0; y < 8; y++) {
             int64_t somme = 0;
-            for (int v = 0; v < 8; v++) somme += (int64_t)tmp[8 * v + x] * TableIdct[v][y];
+            for (int v = 0; v < 8; v++) somme += (int64_t)tmp[8 * v + x] * TableDct[v][y];
             sortie[y * pas + x] = (uint8_t)Borner((int)((somme + 32768) >> 16) + 128);
         }
     }
@@ -336,8 +331,8 @@ int DecoderDct(const uint8_t* donnees, size_t longueur, int largeur, int hauteur
     // Blocks may pass the tile's edge but stay inside these planes.
     uint8_t planY[64 * 64], planCb[64 * 64], planCr[64 * 64];
     ContextesPlan luminance, chrominance;
-    InitialiserContextes(&luminance, 0);
-    InitialiserContextes(&chrominance, 1);
+    InitialiserContextesDct(&luminance, 0);
+    InitialiserContextesDct(&chrominance, 1);
     LecteurBits lecteur;
     LecteurInitialiser(&lecteur, donnees + 1, longueur - 1);
     if (!DecoderPlan(&lecteur, tables[0], &luminance, largeur, hauteur, planY, 64) ||

@@ -47,6 +47,14 @@ int DecoderEcran(const uint8_t* message, size_t longueur, uint32_t* image, uint3
 // The integer inverse DCT of one 8 x 8 block (coefficients in natural order), clamped to 0..255.
 void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas);
 
+// T[n][x] = 4096 C(n) cos((2x + 1) n pi / 16), rounded: both DCT directions use it.
+extern const int32_t TableDct[8][8];
+// The Rice contexts of one DCT plane (the two chrominance planes share theirs).
+struct ContextesPlan {
+    ContexteRice dc, nombre, course[3], niveau[4];
+};
+void InitialiserContextesDct(ContextesPlan* contextes, int chroma);
+
 // The scaled Annex K table for a quality 1..100 (chrominance when chroma is 1).
 void TableQuantification(int qualite, int chroma, uint16_t table[64]);
 extern const uint8_t OrdreZigzag[64];

@@ -13,6 +13,7 @@
 #include "empreinte.h"
 #include "hmac_hkdf.h"
 #include "mlkem.h"
+#include "presse_papiers.h"
 #include "random.h"
 #include "sha2.h"
 #include "texte.h"
@@ -57,6 +58,8 @@ void TamponsRendre(TamponsLiaison* tampons)
     if (!tampons || tampons->references.fetch_sub(1) != 1) return;
     free(tampons->image);
     free(tampons->textePresse);
+    free(tampons->imagePresse);
+    LibererImageEntrante(tampons->imageEntrante);
     free(tampons);
 }
 

@@ -34,8 +34,12 @@ struct TamponsLiaison {
     std::atomic<int> references;
     uint32_t largeur, hauteur;  // the image's own size, whatever a later link sets
     uint32_t* image;            // largeur x hauteur pixels 0x00RRGGBB
-    uint8_t* textePresse;     // pending received clipboard text
-    size_t longueurTextePresse;
+    // Pending received clipboard, under the clipboard lock: a terminated text or a DIB.
+    char16_t* textePresse;
+    size_t longueurTextePresse;  // units, without the terminator
+    uint8_t* imagePresse;
+    size_t tailleImagePresse;
+    struct ImageEntrante* imageEntrante;  // the receiver's image in progress
 };
 TamponsLiaison* TamponsNouveaux(uint32_t largeur, uint32_t hauteur);
 TamponsLiaison* TamponsPrendre(TamponsLiaison* tampons);
@@ -69,6 +73,8 @@ extern const char16_t* MessageLiaison;
 // The send lock, its fixed buffer and the count of threads waiting for it.
 extern Verrou VerrouEnvoi;
 extern std::atomic<int32_t> AttenteEnvoi;
+// A record sent by a thread that already holds the send lock.
+int EnvoyerMessageVerrouTenu(const uint8_t* message, size_t n);
 // The clipboard lock: pending received clipboard and the dirty rectangle.
 extern Verrou VerrouPressePapiers;
 extern Verrou VerrouFichiers;

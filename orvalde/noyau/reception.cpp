@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "gestion_distante.h"
+#include "presse_papiers.h"
+#include "reception_fichiers.h"
+#include "son.h"
 #include "texte.h"
+#include "tunnel.h"
 
 namespace {
 
@@ -79,29 +83,16 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
     case 4:
         return FinNormale;
     case 5:
-        if (!(options & OptionTexte) || n < 2) return ReceptionContinue;
-        VerrouPrendre(&VerrouPressePapiers);
-        {
-            uint8_t* copie = (uint8_t*)malloc(n - 1);
-            if (copie) {
-                memcpy(copie, message + 1, n - 1);
-                free(tampons->textePresse);
-                tampons->textePresse = copie;
-                tampons->longueurTextePresse = n - 1;
-            }
-        }
-        VerrouRendre(&VerrouPressePapiers);
-        if (Appels.Poster) Appels.Poster(AppPressePapiers, 0, 0);
-        return ReceptionContinue;
+        return RecevoirTextePresse(message, n, tampons);
     case 7:
-        // Tunnel records reach the USB/IP relay only when valid; none is lent yet.
+        RecevoirTunnel(message, n);
         return ReceptionContinue;
     case 8:
+        return (options & OptionSon) ? RecevoirSonDistant(message, n) : ReceptionContinue;
     case 9:
-        // Sound and file messages are dropped while their option is off.
-        return ReceptionContinue;
+        return (options & OptionFichiers) ? TraiterFichier(message, n) : ReceptionContinue;
     case 10:
-        return (options & OptionImages) ? ReceptionContinue : FinImagePresseFausse;
+        return RecevoirImagePresse(message, n, tampons);
     case 11:
         TraiterReponseGestion(message, n);
         return ReceptionContinue;
@@ -113,6 +104,7 @@ int TraiterMessage(const uint8_t* message, size_t n, TamponsLiaison* tampons)
 int BoucleReception(uint32_t generation)
 {
     TamponsLiaison* tampons = TamponsPrendre(LaLiaison.tampons);
+    DemarrerSonDistant();
     LaLiaison.dernierRecu.store(Tick());
     int raison = FinNormale;
     while (GenerationReception.load() == generation) {
@@ -128,6 +120,9 @@ int BoucleReception(uint32_t generation)
             break;
         }
     }
+    FermerSortieSon(&SortieSonDistant);
+    // Lent devices end with the link; their threads see their generations gone.
+    FermerTousEmplacements();
     if (Appels.Poster && GenerationReception.load() == generation) Appels.Poster(AppFinLiaison, (uintptr_t)raison, 0);
     // The last holder frees the frame buffer: teardown may already have let go.
     TamponsRendre(tampons);

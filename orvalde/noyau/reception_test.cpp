@@ -77,6 +77,7 @@ TEST_F(EssaiReception, GatingOfRecordTypes)
         {OptionImages, {10, 3}, ReceptionContinue},
         {0, {9, 0}, ReceptionContinue},
         {0, {8, 0}, ReceptionContinue},
+        {OptionSon, {8, 0x3F, 0x1F, 1, 1, 0, 0, 0, 0, 0}, FinSonFaux},  // 7999 Hz
         {0, {5, 'a'}, ReceptionContinue},
         {0, {11, 1}, ReceptionContinue},
         {0, {3, 1, 0}, FinImageFausse},
@@ -91,6 +92,7 @@ TEST_F(EssaiReception, GatingOfRecordTypes)
     const uint8_t texte[] = {5, 'o', 'k'};
     EXPECT_EQ(TraiterMessage(texte, 3, t), ReceptionContinue);
     ASSERT_EQ(t->longueurTextePresse, 2u);
+    EXPECT_EQ(std::u16string(t->textePresse), u"ok");
     TamponsRendre(t);
 }
 

@@ -85,9 +85,14 @@ size_t VersUtf8(const char16_t* source, uint8_t* destination, size_t limite)
 
 size_t DepuisUtf8(const uint8_t* source, size_t longueur, char16_t* destination)
 {
+    return DepuisUtf8Borne(source, longueur, destination, 200);
+}
+
+size_t DepuisUtf8Borne(const uint8_t* source, size_t longueur, char16_t* destination, size_t capacite)
+{
     static const uint32_t plusPetit[4] = {0, 0x80, 0x800, 0x10000};
     size_t i = 0, n = 0;
-    while (i < longueur && n < 200) {
+    while (i < longueur && n < capacite) {
         uint8_t octet = source[i];
         if (octet < 0x80) {
             destination[n++] = octet;
@@ -125,7 +130,7 @@ size_t DepuisUtf8(const uint8_t* source, size_t longueur, char16_t* destination)
         if (valeur < plusPetit[suite] || valeur > 0x10FFFF || (valeur >= 0xD800 && valeur <= 0xDFFF)) {
             destination[n++] = 0xFFFD;
         } else if (valeur > 0xFFFF) {
-            if (n > 198) break;
+            if (n + 2 > capacite) break;
             valeur -= 0x10000;
             destination[n++] = (char16_t)(0xD800 + (valeur >> 10));
             destination[n++] = (char16_t)(0xDC00 + (valeur & 0x3FF));

@@ -14,4 +14,6 @@ void AjouterNombre(char16_t* destination, size_t capacite, uint32_t valeur);
 size_t VersUtf8(const char16_t* source, uint8_t* destination, size_t limite);
 // At most 200 UTF-16 units, no terminator; bad sequences become U+FFFD.
 size_t DepuisUtf8(const uint8_t* source, size_t longueur, char16_t* destination);
+// The same with capacite units at most; longueur units always suffice.
+size_t DepuisUtf8Borne(const uint8_t* source, size_t longueur, char16_t* destination, size_t capacite);
 size_t LongueurTexte(const char16_t* texte);

@@ -61,6 +61,19 @@ int EnvoyerMessage(const uint8_t* message, size_t n)
     return resultat;
 }
 
+int EnvoyerMessageVerrouTenu(const uint8_t* message, size_t n)
+{
+    if (n > MessageMaximum) return 0;
+    uint8_t* tas = nullptr;
+    if (n > 512) {
+        tas = (uint8_t*)malloc(n + 20);
+        if (!tas) return 0;
+    }
+    int resultat = EnvoyerSousVerrou(message, n, tas ? tas : tamponEnvoi);
+    free(tas);
+    return resultat;
+}
+
 void DireAdieuEtFermer(void)
 {
     VerrouPrendre(&VerrouEnvoi);

@@ -103,3 +103,23 @@ void LireListeUsbipd(const char* sortie, size_t n, ListeUsbipd* liste)
         return true;
     });
 }
+
+int DossierPathSuivant(const char16_t* path, size_t* position, char16_t* dossier, size_t taille)
+{
+    while (path[*position]) {
+        size_t debut = *position, fin = debut;
+        while (path[fin] && path[fin] != u';') fin++;
+        *position = path[fin] ? fin + 1 : fin;
+        if (fin - debut >= 2 && path[debut] == u'"' && path[fin - 1] == u'"') debut++, fin--;
+        size_t n = fin - debut;
+        const char16_t* d = path + debut;
+        bool lecteur = n >= 3 && ((d[0] | 0x20) >= u'a' && (d[0] | 0x20) <= u'z') && d[1] == u':' &&
+                       (d[2] == u'\\' || d[2] == u'/');
+        bool reseau = n >= 3 && d[0] == u'\\' && d[1] == u'\\';
+        if ((!lecteur && !reseau) || n + 1 > taille) continue;
+        for (size_t i = 0; i < n; i++) dossier[i] = d[i];
+        dossier[n] = 0;
+        return 1;
+    }
+    return 0;
+}

@@ -28,3 +28,8 @@ struct ListeUsbipd {
 void LireListeUsbipd(const char* sortie, size_t n, ListeUsbipd* liste);
 // Digits, "-", digits: the only bus ids ever passed to the tool.
 bool BusIdSur(const char* busId);
+
+// The next folder of a PATH value from *position, only when it is absolute ("C:\..." or
+// "\\server\..."): relative entries such as "." name the current folder and are skipped.
+// Surrounding quotes are dropped. 0 at the end of the value.
+int DossierPathSuivant(const char16_t* path, size_t* position, char16_t* dossier, size_t taille);

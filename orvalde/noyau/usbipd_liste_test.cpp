@@ -101,3 +101,15 @@ TEST(BusIdSur, OnlyDigitsAndDash)
     EXPECT_FALSE(BusIdSur("1-1 & calc"));
     EXPECT_FALSE(BusIdSur("1-1.2"));
 }
+
+TEST(DossierPathSuivant, OnlyAbsoluteFoldersAreTried)
+{
+    const char16_t* path = u".;C:\\outils;;relatif\\bin;\"D:\\avec blanc\";\\\\serveur\\part;C:;\\racine;z:/x";
+    std::vector<std::u16string> vus;
+    size_t position = 0;
+    char16_t dossier[64];
+    while (DossierPathSuivant(path, &position, dossier, 64)) vus.push_back(dossier);
+    EXPECT_EQ(vus, (std::vector<std::u16string>{u"C:\\outils", u"D:\\avec blanc", u"\\\\serveur\\part", u"z:/x"}));
+    position = 0;
+    EXPECT_FALSE(DossierPathSuivant(u"C:\\un-dossier-trop-long", &position, dossier, 8)) << "too long is skipped";
+}

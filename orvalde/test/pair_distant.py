@@ -34,6 +34,9 @@ from cryptography.hazmat.primitives import serialization
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import codec_ecran  # noqa: E402
 import gestion_pair  # noqa: E402
+import son_distant  # noqa: E402
+import pair_entree  # noqa: E402
+import pair_presse  # noqa: E402
 
 try:
     from cryptography.hazmat.primitives.asymmetric import mlkem
@@ -116,6 +119,12 @@ class Session:
         self.recv_counter += 1
         message = self.to_server.decrypt(nonce, body, header)
         self.log("RECU %d %d %s" % (message[0], len(message), message[:24].hex()))
+        if message[0] == 11:
+            self.log(son_distant.microphone_line(message))
+        line = pair_entree.decrire(message)
+        if line:
+            self.log(line)
+        pair_presse.recu(self, message)
         return message
 
     def run(self):
@@ -258,9 +267,15 @@ class Session:
             elif action.startswith("ecran:"):
                 for message in self.peer.updates(action[6:]):
                     self.send_record(message)
+            elif action.startswith("son:"):
+                for message in son_distant.blocks(action[4:]):
+                    self.send_record(message)
+                self.log("SON ENVOYE %s" % action[4:])
             elif action == "fermer":
                 self.sock.shutdown(socket.SHUT_RDWR)
                 return
+            elif pair_presse.action(self, action):
+                pass
 
 
 class Peer:

@@ -8,6 +8,12 @@ foreach(f QlrLangue QlrTraduit QlrInfo QlrLancer MajInfo MajCommande InterfaceLa
     message(FATAL_ERROR "quilor.dll does not export ${f} under its plain name")
   endif()
 endforeach()
+# The installation and support programs' functions.
+foreach(f QlrReseau QlrMachine QlrRapport QlrVerifier QlrVersion QlrDisqueTravail QlrNomAffiche QlrDesinstaller QlrDezipper QlrInstallation QlrCaptureEcran)
+  if(NOT table MATCHES "\\] ${f}\n")
+    message(FATAL_ERROR "quilor.dll does not export ${f} under its plain name")
+  endif()
+endforeach()
 if(table MATCHES "\\] [A-Za-z]+@[0-9]+")
   message(FATAL_ERROR "quilor.dll exports a decorated name")
 endif()

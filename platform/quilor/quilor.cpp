@@ -153,6 +153,7 @@ struct Reponse {
   bool sansNul = false;
   bool demarrer = false;
   std::string attente;
+  std::string fichier;  // "fichier=CHEMIN": the answer's bytes come from that file
   std::vector<std::string> morceaux;  // the answer's TAB-separated pieces, escapes kept
   std::string texte;                  // the whole answer, escapes kept
 };
@@ -213,6 +214,7 @@ Reponse ChercherReponse(const char *fonction, const std::vector<std::string> &en
     if (options[i] == "sansnul") r.sansNul = true;
     else if (options[i] == "demarrer") r.demarrer = true;
     else if (options[i].compare(0, 9, "attendre=") == 0) r.attente = options[i].substr(9);
+    else if (options[i].compare(0, 8, "fichier=") == 0) r.fichier = options[i].substr(8);
   }
   r.trouvee = true;
   return r;
@@ -394,6 +396,22 @@ struct Appel {
     return r;
   }
 };
+
+// Up to taille bytes of the file into sortie: the count read, or -1 when it cannot be opened.
+long long LireOctets(const std::string &chemin, void *sortie, long long taille) {
+  HANDLE f = CreateFileA(chemin.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) return -1;
+  long long fait = 0;
+  unsigned char *o = static_cast<unsigned char *>(sortie);
+  while (o && fait < taille) {
+    DWORD bloc = taille - fait > (1 << 20) ? (1 << 20) : static_cast<DWORD>(taille - fait), lu = 0;
+    if (!ReadFile(f, o + fait, bloc, &lu, nullptr) || lu == 0) break;
+    fait += lu;
+  }
+  CloseHandle(f);
+  return fait;
+}
 
 uint32_t Lire32(const void *p) {
   const unsigned char *o = static_cast<const unsigned char *>(p);
@@ -693,7 +711,47 @@ int QLR_CC QlrReseau(int index, char *texte, int taille) {
   return Appel("QlrReseau").Entier(index).Tampon(texte, taille).Faire(0);
 }
 int QLR_CC QlrMachine(char *texte, int taille) { return Appel("QlrMachine").Tampon(texte, taille).Faire(0); }
-int QLR_CC QlrRapport(char *rapport, int taille) { return Appel("QlrRapport").Tampon(rapport, taille).Faire(0); }
+// With "fichier=", the report is that file's bytes (as many as fit) and the answer their count.
+int QLR_CC QlrRapport(char *rapport, int taille) {
+  Appel a("QlrRapport");
+  int r = a.Tampon(rapport, taille).Faire(0);
+  if (a.reponse.fichier.empty() || !rapport || taille <= 0) return r;
+  long long n = LireOctets(a.reponse.fichier, rapport, taille);
+  if (n < 0) return 0;
+  if (n < taille) rapport[n] = 0;
+  return static_cast<int>(n);
+}
+
+// Pieces: width, height. With "fichier=", a call with a buffer gets that file's raw 0x00RRGGBB
+// words (top-down), as many as the count asks.
+int QLR_CC QlrCaptureEcran(uint32_t *pixels, int nombre, int *largeur, int *hauteur) {
+  Appel a("QlrCaptureEcran");
+  int r = a.Entier(nombre).Pointe(largeur).Pointe(hauteur).Faire(0);
+  if (!a.reponse.fichier.empty() && pixels && nombre > 0)
+    LireOctets(a.reponse.fichier, pixels, 4LL * nombre);
+  return r;
+}
+
+// ---- The program installer and the system installer (the stand-in touches no file or key) ----
+
+// Pieces: the missing functions (LF as "\n"), then the file-list answer.
+int QLR_CC QlrVerifier(const char *programme, char *manquantes, int tailleManquantes, char *fichiers,
+                       int tailleFichiers) {
+  return Appel("QlrVerifier").Texte(programme).Tampon(manquantes, tailleManquantes).Tampon(fichiers, tailleFichiers)
+      .Faire(-10);
+}
+int QLR_CC QlrVersion(void) { return Appel("QlrVersion").Faire(0); }
+int QLR_CC QlrDisqueTravail(void) { return Appel("QlrDisqueTravail").Faire(0); }
+int QLR_CC QlrNomAffiche(const char *programme, char *nom, int taille) {
+  return Appel("QlrNomAffiche").Texte(programme).Tampon(nom, taille).Faire(0);
+}
+int QLR_CC QlrDesinstaller(const char *cle) { return Appel("QlrDesinstaller").Texte(cle).Faire(0); }
+int QLR_CC QlrDezipper(const char *archive, const char *dossier, char *message, int taille) {
+  return Appel("QlrDezipper").Texte(archive).Texte(dossier).Tampon(message, taille).Faire(0);
+}
+int QLR_CC QlrInstallation(int operation, int argument, char *texte, int taille) {
+  return Appel("QlrInstallation").Entier(operation).Entier(argument).Tampon(texte, taille).Faire(0);
+}
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD raison, LPVOID) {
   // A test makes the platform library "absent": the load then fails as if it were missing.

@@ -106,6 +106,14 @@ typedef int(QLR_CC *QlrBtCoupeFn)(const char *, int, char *, int);     /* (addre
 /* Sound and displays. */
 typedef int(QLR_CC *QlrSonEcouteFn)(char *, char *, int);              /* (input id, output id, 32) */
 typedef int(QLR_CC *QlrEcranFn)(int, int *, char *, int);              /* (i, rect or size, name, 40 or 20) */
+/* Support programs. */
+typedef int(QLR_CC *QlrCaptureEcranFn)(uint32_t *, int, int *, int *); /* (pixels, count, &width, &height): 1 */
+
+/* The program installer and the system installer. */
+typedef int(QLR_CC *QlrVerifierFn)(const char *, char *, int, char *, int); /* (program, missing, 6000, files, 512) */
+typedef int(QLR_CC *QlrNomFn)(const char *);                           /* QlrOrigine, QlrDesinstaller */
+typedef int(QLR_CC *QlrDezipperFn)(const char *, const char *, char *, int); /* (archive, folder, message, 300) */
+typedef int(QLR_CC *QlrInstallationFn)(int, int, char *, int);         /* (operation, disk id, text, 2048) */
 
 #if defined(_WIN32) && defined(__cplusplus)
 /* For the programs that link the library at load time (LIBS quilor); the others look the
@@ -153,6 +161,8 @@ int QLR_CC PareFeuJournal(int n, char *ligne, int taille);
                                   as its own line "FONCTION ENTREES... => RESULTAT"
      sansnul                      fill an answer buffer or text field without a terminating NUL
      demarrer                     QlrLancer starts the named program from the caller's folder
+     fichier=CHEMIN               QlrRapport hands out that file's bytes (the answer is their
+                                  count), QlrCaptureEcran fills its pixels from it (raw words)
    Without a matching line a function answers 0 (QlrWifiReseau and QlrBtAppareil -1,
    QlrLuminosite -1, QlrEcransMode 1, QlrVolume 100) with empty buffers.
    QlrCoeurs takes the tick counter first, then one idle counter per core.

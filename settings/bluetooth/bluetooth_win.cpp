@@ -207,12 +207,6 @@ void SurCreation(HWND f) {
   SetFocus(Element(IdAppareils));
 }
 
-void Texte(HDC dc, int x, int y, HFONT police, COLORREF c, const char *t) {
-  SelectObject(dc, police);
-  SetTextColor(dc, c);
-  EcrireTexte(dc, x, y, t, static_cast<int>(strlen(t)));
-}
-
 void Peindre(HWND f) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(f, &ps);
@@ -222,7 +216,7 @@ void Peindre(HWND f) {
   RECT blanc = {0, 0, W, H - 58};
   FillRect(dc, &blanc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
-  Texte(dc, 24, 16, bt.titre, RGB(30, 50, 135), "Bluetooth");
+  EcrireCouleur(dc, 24, 16, bt.titre, RGB(30, 50, 135), "Bluetooth");
   RECT trait = {24, 48, W - 24, 49};
   HBRUSH b = CreateSolidBrush(RGB(214, 223, 235));
   FillRect(dc, &trait, b);
@@ -235,8 +229,8 @@ void Peindre(HWND f) {
   SelectObject(dc, ab);
   SelectObject(dc, as);
   DeleteObject(point);
-  Texte(dc, 52, 63, bt.police, couleur, bt.texteAdaptateur);
-  Texte(dc, 24, 98, bt.etiquettes, RGB(96, 96, 96), "Appareils");
+  EcrireCouleur(dc, 52, 63, bt.police, couleur, bt.texteAdaptateur);
+  EcrireCouleur(dc, 24, 98, bt.etiquettes, RGB(96, 96, 96), "Appareils");
   SelectObject(dc, bt.etiquettes);
   SetTextColor(dc, RGB(20, 20, 20));
   RECT r = {24, 362, W - 24, H - 64};

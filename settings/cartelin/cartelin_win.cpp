@@ -186,12 +186,6 @@ void SurCreation(HWND f) {
   else CopierBorne(carte.etat, sizeof carte.etat, Traduire("Choisissez le fichier du pilote téléchargé chez le fabricant."));
 }
 
-void TexteRect(HDC dc, HFONT police, COLORREF c, const std::string &t, RECT r, UINT format) {
-  SelectObject(dc, police);
-  SetTextColor(dc, c);
-  DessinerTexteRect(dc, t.c_str(), -1, &r, format);
-}
-
 void Peindre(HWND f) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(f, &ps);
@@ -210,25 +204,27 @@ void Peindre(HWND f) {
   FillRect(dc, &trait, b);
   DeleteObject(b);
   const UINT Plusieurs = DT_WORDBREAK | DT_NOPREFIX;
-  TexteRect(dc, carte.etiquettes, RGB(20, 20, 20), carte.etatPilotes, RECT{24, 58, W - 24, 96}, Plusieurs);
+  EcrireCouleurRect(dc, carte.etiquettes, RGB(20, 20, 20), carte.etatPilotes, RECT{24, 58, W - 24, 96}, Plusieurs);
   char t[700];
   snprintf(t, sizeof t, Traduire("Cartes réseau de cet ordinateur : %s"), carte.cartes.c_str());
-  TexteRect(dc, carte.etiquettes, RGB(96, 96, 96), t, RECT{24, 98, W - 24, 136}, Plusieurs);
-  TexteRect(dc, carte.titres, RGB(30, 50, 135), "Pilotes installés", RECT{24, 142, W - 24, 162}, DT_SINGLELINE);
-  TexteRect(dc, carte.titres, RGB(30, 50, 135), "Installer un pilote", RECT{24, 300, W - 24, 320}, DT_SINGLELINE);
-  TexteRect(dc, carte.etiquettes, RGB(96, 96, 96),
-            "Téléchargez chez le fabricant de la carte la version « .zip » (ou « .cab ») du pilote pour 64 bits. Les "
-            "programmes d'installation (.exe) ne sont pas pris en charge et ne sont jamais lancés.",
-            RECT{24, 322, W - 24, 372}, DT_WORDBREAK);
+  EcrireCouleurRect(dc, carte.etiquettes, RGB(96, 96, 96), t, RECT{24, 98, W - 24, 136}, Plusieurs);
+  EcrireCouleurRect(dc, carte.titres, RGB(30, 50, 135), "Pilotes installés", RECT{24, 142, W - 24, 162}, DT_SINGLELINE);
+  EcrireCouleurRect(dc, carte.titres, RGB(30, 50, 135), "Installer un pilote", RECT{24, 300, W - 24, 320},
+                    DT_SINGLELINE);
+  EcrireCouleurRect(
+      dc, carte.etiquettes, RGB(96, 96, 96),
+      "Téléchargez chez le fabricant de la carte la version « .zip » (ou « .cab ») du pilote pour 64 bits. Les "
+      "programmes d'installation (.exe) ne sont pas pris en charge et ne sont jamais lancés.",
+      RECT{24, 322, W - 24, 372}, DT_WORDBREAK);
   if (!carte.rapport.empty()) {
     COLORREF barre = carte.verdict == 1 ? RGB(16, 137, 62) : carte.verdict == 2 ? RGB(196, 120, 0) : RGB(190, 30, 30);
     RECT r = {24, 418, 28, 566};
     HBRUSH bb = CreateSolidBrush(barre);
     FillRect(dc, &r, bb);
     DeleteObject(bb);
-    TexteRect(dc, carte.etiquettes, RGB(20, 20, 20), carte.rapport, RECT{36, 418, W - 24, 566}, Plusieurs);
+    EcrireCouleurRect(dc, carte.etiquettes, RGB(20, 20, 20), carte.rapport, RECT{36, 418, W - 24, 566}, Plusieurs);
   }
-  TexteRect(dc, carte.titres, RGB(20, 20, 20), carte.etat, RECT{24, 572, W - 24, H - 62}, Plusieurs);
+  EcrireCouleurRect(dc, carte.titres, RGB(20, 20, 20), carte.etat, RECT{24, 572, W - 24, H - 62}, Plusieurs);
   EndPaint(f, &ps);
 }
 

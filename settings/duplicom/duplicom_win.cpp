@@ -30,26 +30,6 @@ COLORREF Couleur(int genre) {
   return genre == 2 ? RGB(157, 93, 0) : genre == 1 ? RGB(0, 95, 184) : RGB(120, 120, 120);
 }
 
-void Remplir(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
-  RECT r = {x1, y1, x2, y2};
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
-void Texte(HDC dc, int x, int y, HFONT police, COLORREF couleur, const std::string &t) {
-  SelectObject(dc, police);
-  SetTextColor(dc, couleur);
-  EcrireTexte(dc, x, y, t.c_str(), static_cast<int>(t.size()));
-}
-
-int TexteRect(HDC dc, HFONT police, COLORREF couleur, const char *t, RECT r, UINT format) {
-  SelectObject(dc, police);
-  SetTextColor(dc, couleur);
-  DessinerTexteRect(dc, t, -1, &r, format | DT_NOPREFIX);
-  return LargeurTexte(dc, t, -1);
-}
-
 void DessinerConnecteur(HDC dc, int x, int y, COLORREF c) {
   HBRUSH b = CreateSolidBrush(c);
   HGDIOBJ avantB = SelectObject(dc, b), avantS = SelectObject(dc, GetStockObject(NULL_PEN));
@@ -58,8 +38,8 @@ void DessinerConnecteur(HDC dc, int x, int y, COLORREF c) {
   SelectObject(dc, avantB);
   SelectObject(dc, avantS);
   DeleteObject(b);
-  for (int px : {5, 9, 13, 17}) Remplir(dc, x + px, y + 5, x + px + 2, y + 7, RGB(255, 255, 255));
-  for (int px : {7, 11, 15}) Remplir(dc, x + px, y + 9, x + px + 2, y + 11, RGB(255, 255, 255));
+  for (int px : {5, 9, 13, 17}) RemplirCouleur(dc, x + px, y + 5, x + px + 2, y + 7, RGB(255, 255, 255));
+  for (int px : {7, 11, 15}) RemplirCouleur(dc, x + px, y + 9, x + px + 2, y + 11, RGB(255, 255, 255));
 }
 
 void ActiverRetirer(void) { EnableWindow(GetDlgItem(etat.fenetre, IdRetirer), etat.selection >= 0); }
@@ -69,7 +49,7 @@ void Repeindre(void) { InvalidateRect(etat.fenetre, nullptr, FALSE); }
 // The right-hand text drawn ending 12 pixels from the right; returns its width.
 int Droite(HDC dc, const std::string &t, COLORREF c, int droite, int y) {
   RECT r = {0, y, droite - 12, y + 24};
-  return TexteRect(dc, etat.polices[3], c, t.c_str(), r, DT_RIGHT | DT_SINGLELINE);
+  return EcrireCouleurRect(dc, etat.polices[3], c, t.c_str(), r, DT_RIGHT | DT_SINGLELINE);
 }
 
 void PeindrePorts(HWND f, HDC dc) {
@@ -79,66 +59,71 @@ void PeindrePorts(HWND f, HDC dc) {
   FillRect(dc, &c, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
   const COLORREF Gris = RGB(96, 96, 96), Description = RGB(70, 70, 70);
-  Texte(dc, 24, 14, etat.polices[0], RGB(30, 50, 135), Titre);
-  Remplir(dc, 24, 50, W - 24, 51, RGB(214, 223, 235));
-  TexteRect(dc, etat.polices[3], Gris,
-            "Des ports qui n'existent que dans le système : une paire relie deux logiciels ; un port partagé donne le "
-            "même poste à plusieurs logiciels.",
-            RECT{24, 58, W - 24, 76}, DT_SINGLELINE | DT_END_ELLIPSIS);
-  Texte(dc, 24, 86, etat.polices[1], Gris, "Ports de la machine");
+  EcrireCouleur(dc, 24, 14, etat.polices[0], RGB(30, 50, 135), Titre);
+  RemplirCouleur(dc, 24, 50, W - 24, 51, RGB(214, 223, 235));
+  EcrireCouleurRect(
+      dc, etat.polices[3], Gris,
+      "Des ports qui n'existent que dans le système : une paire relie deux logiciels ; un port partagé donne le "
+      "même poste à plusieurs logiciels.",
+      RECT{24, 58, W - 24, 76}, DT_SINGLELINE | DT_END_ELLIPSIS);
+  EcrireCouleur(dc, 24, 86, etat.polices[1], Gris, "Ports de la machine");
   const RECT &m = etat.zoneMachines;
   CadreBlanc(dc, &m);
   const TablePorts &t = etat.ports;
   if (t.nombreMachines == 0)
-    TexteRect(dc, etat.polices[3], RGB(120, 120, 120),
-              "Cette machine n'a pas de port série. L'adaptateur série USB du poste paraît ici dès qu'il est branché.",
-              RECT{m.left + 12, m.top + 6, m.right - 10, m.bottom}, DT_WORDBREAK);
+    EcrireCouleurRect(
+        dc, etat.polices[3], RGB(120, 120, 120),
+        "Cette machine n'a pas de port série. L'adaptateur série USB du poste paraît ici dès qu'il est branché.",
+        RECT{m.left + 12, m.top + 6, m.right - 10, m.bottom}, DT_WORDBREAK);
   for (int i = 0; i < t.nombreMachines && i < 4; i++) {
     int y = m.top + 24 * i;
-    if (i > 0) Remplir(dc, m.left + 8, y, m.right - 8, y + 1, RGB(236, 240, 245));
+    if (i > 0) RemplirCouleur(dc, m.left + 8, y, m.right - 8, y + 1, RGB(236, 240, 245));
     DessinerConnecteur(dc, m.left + 10, y + 4, RGB(91, 107, 124));
     char nom[16];
     snprintf(nom, sizeof nom, "COM%d", t.machines[i].numero);
-    Texte(dc, m.left + 40, y + 2, etat.polices[2], RGB(20, 20, 20), nom);
+    EcrireCouleur(dc, m.left + 40, y + 2, etat.polices[2], RGB(20, 20, 20), nom);
     int genre;
     std::string droite = DroiteMachine(t, i, &genre);
     int largeur = Droite(dc, droite, Couleur(genre), m.right, y + 4);
-    TexteRect(dc, etat.polices[3], Description, DescriptionMachine(t.machines[i]).c_str(),
-              RECT{m.left + 104, y + 4, m.right - largeur - 24, y + 24}, DT_SINGLELINE | DT_END_ELLIPSIS);
+    EcrireCouleurRect(dc, etat.polices[3], Description, DescriptionMachine(t.machines[i]).c_str(),
+                      RECT{m.left + 104, y + 4, m.right - largeur - 24, y + 24}, DT_SINGLELINE | DT_END_ELLIPSIS);
   }
   const RECT &v = etat.zoneVirtuels;
-  Texte(dc, 24, v.top - 24, etat.polices[1], Gris, "Ports virtuels");
+  EcrireCouleur(dc, 24, v.top - 24, etat.polices[1], Gris, "Ports virtuels");
   CadreBlanc(dc, &v);
   if (t.nombreRangs == 0)
-    TexteRect(dc, etat.polices[3], Gris,
-              "Aucun port virtuel pour l'instant.\n\n« Créer une paire... » : deux ports reliés l'un à l'autre, pour "
-              "que deux logiciels se parlent.\n\n« Partager un port... » : plusieurs logiciels se servent en même "
-              "temps du même port de la machine, donc du même poste.",
-              RECT{v.left + 20, v.top + 22, v.right - 20, v.bottom - 10}, DT_WORDBREAK);
+    EcrireCouleurRect(
+        dc, etat.polices[3], Gris,
+        "Aucun port virtuel pour l'instant.\n\n« Créer une paire... » : deux ports reliés l'un à l'autre, pour "
+        "que deux logiciels se parlent.\n\n« Partager un port... » : plusieurs logiciels se servent en même "
+        "temps du même port de la machine, donc du même poste.",
+        RECT{v.left + 20, v.top + 22, v.right - 20, v.bottom - 10}, DT_WORDBREAK);
   for (int slot = 0; slot < RangsVisibles && etat.premiere + slot < t.nombreRangs; slot++) {
     int i = etat.premiere + slot, y = v.top + 30 * slot;
     const GroupePorts &g = t.rangs[i];
-    if (i == etat.selection) Remplir(dc, v.left, y, v.right, y + 30, RGB(221, 235, 250));
-    else if (slot > 0) Remplir(dc, v.left + 8, y, v.right - 8, y + 1, RGB(236, 240, 245));
+    if (i == etat.selection)
+      RemplirCouleur(dc, v.left, y, v.right, y + 30, RGB(221, 235, 250));
+    else if (slot > 0)
+      RemplirCouleur(dc, v.left + 8, y, v.right - 8, y + 1, RGB(236, 240, 245));
     DessinerConnecteur(dc, v.left + 10, y + 7, RGB(0, 95, 184));
     std::string nom = NomRang(g);
-    Texte(dc, v.left + 40, y + 5, etat.polices[2], RGB(20, 20, 20), nom);
+    EcrireCouleur(dc, v.left + 40, y + 5, etat.polices[2], RGB(20, 20, 20), nom);
     SelectObject(dc, etat.polices[2]);
     int largeurNom = LargeurTexte(dc, nom.c_str(), -1);
     int genre;
     std::string droite = DroiteRang(g, &genre);
     int largeur = Droite(dc, droite, Couleur(genre), v.right, y + 7);
-    TexteRect(dc, etat.polices[3], Description, DescriptionRang(g).c_str(),
-              RECT{v.left + 40 + largeurNom + 16, y + 7, v.right - largeur - 24, y + 30},
-              DT_SINGLELINE | DT_END_ELLIPSIS);
+    EcrireCouleurRect(dc, etat.polices[3], Description, DescriptionRang(g).c_str(),
+                      RECT{v.left + 40 + largeurNom + 16, y + 7, v.right - largeur - 24, y + 30},
+                      DT_SINGLELINE | DT_END_ELLIPSIS);
   }
   if (t.nombreRangs > RangsVisibles) {
     int h = v.bottom - v.top, n = t.nombreRangs;
-    Remplir(dc, v.right - 4, v.top + etat.premiere * h / n, v.right - 1,
-            v.top + (RangsVisibles * h + etat.premiere * h) / n, RGB(170, 182, 198));
+    RemplirCouleur(dc, v.right - 4, v.top + etat.premiere * h / n, v.right - 1,
+                   v.top + (RangsVisibles * h + etat.premiere * h) / n, RGB(170, 182, 198));
   }
   if (etat.ligne.texte[0])
-    TexteRect(dc, etat.polices[3], RGB(60, 60, 60), etat.ligne.texte, etat.ligne.rect, DT_WORDBREAK);
+    EcrireCouleurRect(dc, etat.polices[3], RGB(60, 60, 60), etat.ligne.texte, etat.ligne.rect, DT_WORDBREAK);
 }
 
 void RetirerPort(void) {
@@ -270,27 +255,29 @@ void PeindreBoite(HWND b, HDC dc) {
   FillRect(dc, &c, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
   bool partage = etat.mode == 1;
-  Texte(dc, 24, 12, etat.polices[0], RGB(30, 50, 135),
-        partage ? "Partager un port de la machine" : "Créer une paire de ports");
-  Remplir(dc, 24, 48, W - 24, 49, RGB(214, 223, 235));
-  TexteRect(dc, etat.polices[3], RGB(96, 96, 96),
-            partage ? "Le port virtuel donne accès au port de la machine choisi, celui où le poste est branché. Créez "
-                      "un port virtuel par logiciel et réglez chaque logiciel sur le sien : tous reçoivent ce que dit "
-                      "le poste, et tous peuvent lui parler."
-                    : "Deux ports reliés l'un à l'autre, comme par un câble : ce qu'un logiciel envoie sur le premier, "
-                      "l'autre logiciel le reçoit sur le second, et inversement. Réglez un logiciel sur chacun des "
-                      "deux.",
-            RECT{24, 58, W - 24, 112}, DT_WORDBREAK);
-  Texte(dc, 24, 126, etat.polices[1], RGB(60, 60, 60), partage ? "Port de la machine" : "Premier port");
-  Texte(dc, 24, 162, etat.polices[1], RGB(60, 60, 60), partage ? "Nouveau port virtuel" : "Second port");
+  EcrireCouleur(dc, 24, 12, etat.polices[0], RGB(30, 50, 135),
+                partage ? "Partager un port de la machine" : "Créer une paire de ports");
+  RemplirCouleur(dc, 24, 48, W - 24, 49, RGB(214, 223, 235));
+  EcrireCouleurRect(
+      dc, etat.polices[3], RGB(96, 96, 96),
+      partage ? "Le port virtuel donne accès au port de la machine choisi, celui où le poste est branché. Créez "
+                "un port virtuel par logiciel et réglez chaque logiciel sur le sien : tous reçoivent ce que dit "
+                "le poste, et tous peuvent lui parler."
+              : "Deux ports reliés l'un à l'autre, comme par un câble : ce qu'un logiciel envoie sur le premier, "
+                "l'autre logiciel le reçoit sur le second, et inversement. Réglez un logiciel sur chacun des "
+                "deux.",
+      RECT{24, 58, W - 24, 112}, DT_WORDBREAK);
+  EcrireCouleur(dc, 24, 126, etat.polices[1], RGB(60, 60, 60), partage ? "Port de la machine" : "Premier port");
+  EcrireCouleur(dc, 24, 162, etat.polices[1], RGB(60, 60, 60), partage ? "Nouveau port virtuel" : "Second port");
   if (partage)
-    TexteRect(dc, etat.polices[3], RGB(96, 96, 96),
-              !etat.numeros30.empty()
-                  ? "Le logiciel réglé sur ce port virtuel écoute le poste et lui parle, mais ne peut pas commander ses "
-                    "lignes DTR et RTS."
-                  : "Cette machine n'a pas de port série à partager. Branchez l'adaptateur série du poste, puis revenez "
-                    "ici.",
-              RECT{44, 222, W - 24, 258}, DT_WORDBREAK);
+    EcrireCouleurRect(
+        dc, etat.polices[3], RGB(96, 96, 96),
+        !etat.numeros30.empty()
+            ? "Le logiciel réglé sur ce port virtuel écoute le poste et lui parle, mais ne peut pas commander ses "
+              "lignes DTR et RTS."
+            : "Cette machine n'a pas de port série à partager. Branchez l'adaptateur série du poste, puis revenez "
+              "ici.",
+        RECT{44, 222, W - 24, 258}, DT_WORDBREAK);
 }
 
 LRESULT Couleurs(WPARAM w) {

@@ -24,6 +24,8 @@ enum {
 #if defined(_WIN32)
 #include <windows.h>
 
+#include <string>
+
 /* The message a job posts to the main window when it ends, its number in wParam. */
 const UINT MessageFinTravail = WM_APP + 1;
 
@@ -74,6 +76,19 @@ void AttendreTravail(Travail *travail);
 /* Tests stand in for the thread start: null puts back CreateThread. */
 typedef HANDLE (*CreationFil)(LPTHREAD_START_ROUTINE routine, void *parametre);
 void DefinirCreationFil(CreationFil creation);
+
+/* The pages' painting steps: a rectangle filled with one colour; a UTF-8 text at x, y in a font
+   and colour, translated as EcrireTexte translates; a text in a rectangle with the DrawText
+   format and DT_NOPREFIX (an "&" in a name is shown), returning its width. */
+void RemplirCouleur(HDC dc, int x1, int y1, int x2, int y2, COLORREF couleur);
+void EcrireCouleur(HDC dc, int x, int y, HFONT police, COLORREF couleur, const char *texte);
+int EcrireCouleurRect(HDC dc, HFONT police, COLORREF couleur, const char *texte, RECT r, UINT format);
+inline void EcrireCouleur(HDC dc, int x, int y, HFONT police, COLORREF couleur, const std::string &texte) {
+  EcrireCouleur(dc, x, y, police, couleur, texte.c_str());
+}
+inline int EcrireCouleurRect(HDC dc, HFONT police, COLORREF couleur, const std::string &texte, RECT r, UINT format) {
+  return EcrireCouleurRect(dc, police, couleur, texte.c_str(), r, format);
+}
 
 /* A white area whose 1-pixel frame RGB(205, 214, 226) lies one pixel outside rect. */
 void CadreBlanc(HDC dc, const RECT *rect);

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "commun.h"
+#include "ecrire_texte.h"
 #include "fenetres.h"
 
 namespace {
@@ -98,6 +99,26 @@ void AttendreTravail(Travail *t) {
 }
 
 void DefinirCreationFil(CreationFil creation) { creationFil = creation ? creation : CreerFilSysteme; }
+
+void RemplirCouleur(HDC dc, int x1, int y1, int x2, int y2, COLORREF couleur) {
+  RECT r = {x1, y1, x2, y2};
+  HBRUSH b = CreateSolidBrush(couleur);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+void EcrireCouleur(HDC dc, int x, int y, HFONT police, COLORREF couleur, const char *texte) {
+  SelectObject(dc, police);
+  SetTextColor(dc, couleur);
+  EcrireTexte(dc, x, y, texte, static_cast<int>(strlen(texte)));
+}
+
+int EcrireCouleurRect(HDC dc, HFONT police, COLORREF couleur, const char *texte, RECT r, UINT format) {
+  SelectObject(dc, police);
+  SetTextColor(dc, couleur);
+  DessinerTexteRect(dc, texte, -1, &r, format | DT_NOPREFIX);
+  return LargeurTexte(dc, texte, -1);
+}
 
 void CadreBlanc(HDC dc, const RECT *r) {
   HPEN stylo = CreatePen(PS_SOLID, 1, RGB(205, 214, 226));

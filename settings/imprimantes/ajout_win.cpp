@@ -33,25 +33,6 @@ int Commande(const char *commande, char *reponse, int taille) {
   return r;
 }
 
-void Remplir(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
-  RECT r = {x1, y1, x2, y2};
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
-void Texte(HDC dc, int x, int y, HFONT police, COLORREF c, const std::string &t) {
-  SelectObject(dc, police);
-  SetTextColor(dc, c);
-  EcrireTexte(dc, x, y, t.c_str(), static_cast<int>(t.size()));
-}
-
-void TexteRect(HDC dc, HFONT police, COLORREF c, const std::string &t, RECT r, UINT format) {
-  SelectObject(dc, police);
-  SetTextColor(dc, c);
-  DessinerTexteRect(dc, t.c_str(), -1, &r, format | DT_NOPREFIX);
-}
-
 bool Choisie(void) { return e.trouvee >= 0 && e.trouvee < e.nombreTrouvees; }
 
 void ActiverAjout(void) {
@@ -245,37 +226,40 @@ void SurCreation(HWND f) {
 
 void PeindreReseau(HDC dc, const RECT &client) {
   int W = client.right;
-  Texte(dc, 24, 58, e.normale, RGB(60, 60, 60), "Imprimantes trouvées sur le réseau");
+  EcrireCouleur(dc, 24, 58, e.normale, RGB(60, 60, 60), "Imprimantes trouvées sur le réseau");
   char t[600];
   if (e.recherche) snprintf(t, sizeof t, "%s", Traduire("Recherche en cours..."));
   else if (e.nombreTrouvees)
     snprintf(t, sizeof t, Traduire("Recherche terminée : %d trouvée%s"), e.nombreTrouvees, e.nombreTrouvees >= 2 ? "s" : "");
   else snprintf(t, sizeof t, "%s", Traduire("Recherche terminée"));
-  TexteRect(dc, e.petite, e.recherche ? RGB(0, 95, 184) : RGB(96, 96, 96), t, RECT{300, 60, W - 24, 80},
-            DT_RIGHT | DT_SINGLELINE);
+  EcrireCouleurRect(dc, e.petite, e.recherche ? RGB(0, 95, 184) : RGB(96, 96, 96), t, RECT{300, 60, W - 24, 80},
+                    DT_RIGHT | DT_SINGLELINE);
   const RECT &z = e.zoneReseau;
   CadreBlanc(dc, &z);
   if (!e.nombreTrouvees)
-    TexteRect(dc, e.petite, RGB(96, 96, 96),
-              e.recherche ? "Le système demande aux imprimantes du réseau local de s'annoncer. Celles qui répondent "
+    EcrireCouleurRect(dc, e.petite, RGB(96, 96, 96),
+                      e.recherche
+                          ? "Le système demande aux imprimantes du réseau local de s'annoncer. Celles qui répondent "
                             "s'affichent ici."
                           : "Aucune imprimante ne s'est annoncée sur le réseau local.\n\nVérifiez qu'elle est allumée "
                             "et reliée au même réseau que cet ordinateur, puis « Chercher de nouveau ». Si elle "
                             "n'apparaît toujours pas : « Ajouter à la main... », avec son adresse.",
-              RECT{z.left + 20, z.top + 24, z.right - 20, z.bottom - 10}, DT_WORDBREAK);
+                      RECT{z.left + 20, z.top + 24, z.right - 20, z.bottom - 10}, DT_WORDBREAK);
   const UINT Ligne = DT_SINGLELINE | DT_END_ELLIPSIS;
   for (int k = 0; k < 6 && e.premiereTrouvee + k < e.nombreTrouvees; k++) {
     int i = e.premiereTrouvee + k, y = z.top + 56 * k;
     const ImprimanteReseau &r = e.trouvees[i];
     COLORREF marque = !r.ajoutable ? RGB(196, 43, 28) : r.nomInstalle[0] ? RGB(110, 110, 110) : RGB(16, 124, 16);
-    if (i == e.trouvee) Remplir(dc, z.left, y, z.right, y + 56, RGB(221, 235, 250));
-    else if (k > 0) Remplir(dc, z.left + 8, y, z.right - 8, y + 1, RGB(236, 240, 245));
+    if (i == e.trouvee)
+      RemplirCouleur(dc, z.left, y, z.right, y + 56, RGB(221, 235, 250));
+    else if (k > 0)
+      RemplirCouleur(dc, z.left + 8, y, z.right - 8, y + 1, RGB(236, 240, 245));
     IconeImprimante(dc, z.left + 8, y + 8, 0);
-    TexteRect(dc, e.noms, RGB(20, 20, 20), r.nom, RECT{z.left + 44, y + 3, z.right - 150, y + 21}, Ligne);
-    TexteRect(dc, e.petite, RGB(110, 110, 110), r.adresse, RECT{z.right - 146, y + 5, z.right - 10, y + 21},
-              DT_RIGHT | DT_SINGLELINE);
-    TexteRect(dc, e.petite, RGB(70, 70, 70), r.modele[0] ? r.modele : Traduire("(modèle non annoncé)"),
-              RECT{z.left + 44, y + 20, z.right - 10, y + 36}, Ligne);
+    EcrireCouleurRect(dc, e.noms, RGB(20, 20, 20), r.nom, RECT{z.left + 44, y + 3, z.right - 150, y + 21}, Ligne);
+    EcrireCouleurRect(dc, e.petite, RGB(110, 110, 110), r.adresse, RECT{z.right - 146, y + 5, z.right - 10, y + 21},
+                      DT_RIGHT | DT_SINGLELINE);
+    EcrireCouleurRect(dc, e.petite, RGB(70, 70, 70), r.modele[0] ? r.modele : Traduire("(modèle non annoncé)"),
+                      RECT{z.left + 44, y + 20, z.right - 10, y + 36}, Ligne);
     HBRUSH b = CreateSolidBrush(marque);
     HGDIOBJ ab = SelectObject(dc, b), as = SelectObject(dc, GetStockObject(NULL_PEN));
     RoundRect(dc, z.left + 44, y + 40, z.left + 54, y + 50, 10, 10);
@@ -291,12 +275,12 @@ void PeindreReseau(HDC dc, const RECT &client) {
       if (!raison.empty() && raison[0] >= 'a' && raison[0] <= 'z') raison[0] = static_cast<char>(raison[0] - 32);
       snprintf(t, sizeof t, "%s", raison.c_str());
     }
-    TexteRect(dc, e.petite, marque, t, RECT{z.left + 60, y + 37, z.right - 10, y + 53}, Ligne);
+    EcrireCouleurRect(dc, e.petite, marque, t, RECT{z.left + 60, y + 37, z.right - 10, y + 53}, Ligne);
   }
   if (e.nombreTrouvees > 6) {
     int h = z.bottom - z.top, n = e.nombreTrouvees;
-    Remplir(dc, z.right - 4, z.top + e.premiereTrouvee * h / n, z.right - 1, z.top + (e.premiereTrouvee + 6) * h / n,
-            RGB(170, 182, 198));
+    RemplirCouleur(dc, z.right - 4, z.top + e.premiereTrouvee * h / n, z.right - 1,
+                   z.top + (e.premiereTrouvee + 6) * h / n, RGB(170, 182, 198));
   }
   t[0] = 0;
   if (e.etatReseau[0]) snprintf(t, sizeof t, "%s", e.etatReseau);
@@ -316,8 +300,9 @@ void PeindreReseau(HDC dc, const RECT &client) {
                Traduire("« %.60s » : %.160s. « Ajouter » l'installe sous le nom ci-dessous (vous pouvez le changer)."),
                r.nom, r.langages);
   }
-  if (t[0]) TexteRect(dc, e.petite, RGB(60, 60, 60), t, RECT{24, z.bottom + 8, W - 24, z.bottom + 42}, DT_WORDBREAK);
-  Texte(dc, 24, z.bottom + 52, e.normale, RGB(60, 60, 60), "Nom");
+  if (t[0])
+    EcrireCouleurRect(dc, e.petite, RGB(60, 60, 60), t, RECT{24, z.bottom + 8, W - 24, z.bottom + 42}, DT_WORDBREAK);
+  EcrireCouleur(dc, 24, z.bottom + 52, e.normale, RGB(60, 60, 60), "Nom");
 }
 
 void PeindreAjout(HWND f, HDC dc) {
@@ -326,20 +311,21 @@ void PeindreAjout(HWND f, HDC dc) {
   int W = c.right;
   FillRect(dc, &c, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
-  Texte(dc, 24, 12, e.titre, RGB(30, 50, 135), TitreAjout);
-  Remplir(dc, 24, 48, W - 24, 49, RGB(214, 223, 235));
+  EcrireCouleur(dc, 24, 12, e.titre, RGB(30, 50, 135), TitreAjout);
+  RemplirCouleur(dc, 24, 48, W - 24, 49, RGB(214, 223, 235));
   if (e.vueReseau) {
     PeindreReseau(dc, c);
     return;
   }
   const COLORREF Gris = RGB(60, 60, 60);
-  Texte(dc, 24, 66, e.normale, Gris, "Nom");
-  Texte(dc, 24, 102, e.normale, Gris, "Sorte d'imprimante");
-  Texte(dc, 24, 168, e.normale, Gris, "Adresse");
-  Texte(dc, 24, 204, e.normale, Gris, "Papier");
-  Remplir(dc, 24, 242, W - 24, 243, RGB(214, 223, 235));
-  Texte(dc, 24, 252, e.normale, RGB(30, 50, 135), "Quel langage comprend mon imprimante ?");
-  Texte(dc, 24, 274, e.petite, RGB(96, 96, 96), "Cherchez son modèle ou sa série dans le catalogue du système :");
+  EcrireCouleur(dc, 24, 66, e.normale, Gris, "Nom");
+  EcrireCouleur(dc, 24, 102, e.normale, Gris, "Sorte d'imprimante");
+  EcrireCouleur(dc, 24, 168, e.normale, Gris, "Adresse");
+  EcrireCouleur(dc, 24, 204, e.normale, Gris, "Papier");
+  RemplirCouleur(dc, 24, 242, W - 24, 243, RGB(214, 223, 235));
+  EcrireCouleur(dc, 24, 252, e.normale, RGB(30, 50, 135), "Quel langage comprend mon imprimante ?");
+  EcrireCouleur(dc, 24, 274, e.petite, RGB(96, 96, 96),
+                "Cherchez son modèle ou sa série dans le catalogue du système :");
 }
 
 void SurClicReseau(int x, int y) {

@@ -30,26 +30,6 @@ int Abandon(HDC dc) { return AbortDoc(dc); }
 const DocumentGdi DocumentSysteme = {CreerDc, DebutDocument, DebutPage, FinPage, FinDocument, Abandon};
 DocumentGdi document = DocumentSysteme;
 
-void Remplir(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
-  RECT r = {x1, y1, x2, y2};
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
-void Texte(HDC dc, int x, int y, HFONT police, COLORREF c, const std::string &t) {
-  SelectObject(dc, police);
-  SetTextColor(dc, c);
-  EcrireTexte(dc, x, y, t.c_str(), static_cast<int>(t.size()));
-}
-
-int TexteRect(HDC dc, HFONT police, COLORREF c, const std::string &t, RECT r, UINT format) {
-  SelectObject(dc, police);
-  SetTextColor(dc, c);
-  DessinerTexteRect(dc, t.c_str(), -1, &r, format | DT_NOPREFIX);
-  return LargeurTexte(dc, t.c_str(), -1);
-}
-
 int CommandeImprimantes(const char *commande, char *reponse, int taille) {
   QlrCommandeFn c = Fonction<QlrCommandeFn>("QlrImprimantesCommande");
   if (!c) return 0;
@@ -103,10 +83,10 @@ void TexteArial(HDC dc, int x, int y, int hauteur, int gras, const char *texte) 
 }
 
 void CadreNoir(HDC dc, int g, int h, int d, int b, int e) {
-  Remplir(dc, g, h, d, h + e, RGB(0, 0, 0));
-  Remplir(dc, g, b - e, d, b, RGB(0, 0, 0));
-  Remplir(dc, g, h, g + e, b, RGB(0, 0, 0));
-  Remplir(dc, d - e, h, d, b, RGB(0, 0, 0));
+  RemplirCouleur(dc, g, h, d, h + e, RGB(0, 0, 0));
+  RemplirCouleur(dc, g, b - e, d, b, RGB(0, 0, 0));
+  RemplirCouleur(dc, g, h, g + e, b, RGB(0, 0, 0));
+  RemplirCouleur(dc, d - e, h, d, b, RGB(0, 0, 0));
 }
 
 }  // namespace
@@ -127,7 +107,7 @@ void DessinerPageEssai(HDC dc, int PW, int PH, int dpi, const char *nom, const c
     int k = 0;
     for (int x = 5 * u; x < p.LW - u; x += 5 * u, k++) {
       int hauteur = k % 2 == 0 ? PH / 8 : PH / 5;
-      Remplir(dc, x, PH - p.t - hauteur, x + p.t, PH - p.t, RGB(0, 0, 0));
+      RemplirCouleur(dc, x, PH - p.t - hauteur, x + p.t, PH - p.t, RGB(0, 0, 0));
     }
     return;
   }
@@ -150,18 +130,19 @@ void DessinerPageEssai(HDC dc, int PW, int PH, int dpi, const char *nom, const c
   int T = p.T, RW = p.RW;
   for (int k = 0; k < 8; k++) {
     int g = k * 255 / 7;
-    Remplir(dc, X + k * RW / 8, T, X + (k + 1) * RW / 8, T + 8 * u, RGB(g, g, g));
+    RemplirCouleur(dc, X + k * RW / 8, T, X + (k + 1) * RW / 8, T + 8 * u, RGB(g, g, g));
   }
   CadreNoir(dc, X, T, X + RW - RW % 8, T + 8 * u, p.traitRampe);
   static const COLORREF barres[6] = {RGB(255, 0, 0),   RGB(0, 160, 0),   RGB(0, 0, 255),
                                      RGB(0, 255, 255), RGB(255, 0, 255), RGB(255, 255, 0)};
-  for (int i = 0; i < 6; i++) Remplir(dc, X + i * RW / 6, T + 10 * u, X + (i + 1) * RW / 6, T + 18 * u, barres[i]);
+  for (int i = 0; i < 6; i++)
+    RemplirCouleur(dc, X + i * RW / 6, T + 10 * u, X + (i + 1) * RW / 6, T + 18 * u, barres[i]);
   int R = p.R;
   for (int i = 0; i <= 50; i++) {
     int x = X + i * dpi * 10 / 254;
     if (x >= p.M + p.CW - 3 * u) break;
     int longueur = i % 10 == 0 ? 4 * u : i % 5 == 0 ? 3 * u : 2 * u;
-    Remplir(dc, x, R, x + p.traitTick, R + longueur, RGB(0, 0, 0));
+    RemplirCouleur(dc, x, R, x + p.traitTick, R + longueur, RGB(0, 0, 0));
     if (i % 10 == 0) {
       snprintf(t, sizeof t, "%d", i);
       TexteArial(dc, x + u / 2, R + 4 * u, 3 * u, 0, t);
@@ -232,9 +213,9 @@ void IconeImprimante(HDC dc, int x, int y, int defaut) {
   SelectObject(dc, b);
   DeleteObject(corps);
   DeleteObject(stylo);
-  Remplir(dc, x + 9, y + 20, x + 19, y + 21, RGB(150, 160, 172));
-  Remplir(dc, x + 9, y + 23, x + 16, y + 24, RGB(150, 160, 172));
-  Remplir(dc, x + 22, y + 11, x + 25, y + 13, RGB(120, 220, 140));
+  RemplirCouleur(dc, x + 9, y + 20, x + 19, y + 21, RGB(150, 160, 172));
+  RemplirCouleur(dc, x + 9, y + 23, x + 16, y + 24, RGB(150, 160, 172));
+  RemplirCouleur(dc, x + 22, y + 11, x + 25, y + 13, RGB(120, 220, 140));
 }
 
 int LireImprimantes(void) {
@@ -273,31 +254,34 @@ void Peindre(HWND f, HDC dc) {
   FillRect(dc, &c, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
   const ListesImprimantes &l = etat.listes;
-  Texte(dc, 24, 14, etat.titre, RGB(30, 50, 135), "Imprimantes");
-  Remplir(dc, 24, 50, W - 24, 51, RGB(214, 223, 235));
+  EcrireCouleur(dc, 24, 14, etat.titre, RGB(30, 50, 135), "Imprimantes");
+  RemplirCouleur(dc, 24, 50, W - 24, 51, RGB(214, 223, 235));
   char t[600];
   if (l.nombreImprimantes)
     snprintf(t, sizeof t, Traduire("%d imprimante%s installée%s"), l.nombreImprimantes,
              l.nombreImprimantes > 1 ? "s" : "", l.nombreImprimantes > 1 ? "s" : "");
   else
     snprintf(t, sizeof t, "%s", Traduire("Imprimantes installées"));
-  Texte(dc, 24, 60, etat.normale, RGB(96, 96, 96), t);
+  EcrireCouleur(dc, 24, 60, etat.normale, RGB(96, 96, 96), t);
   const RECT &z = etat.zoneImprimantes;
   CadreBlanc(dc, &z);
   if (!l.nombreImprimantes)
-    TexteRect(dc, etat.petite, RGB(96, 96, 96),
-              "Aucune imprimante n'est installée.\n\nCliquez sur « Ajouter... » : le système cherche les imprimantes du "
-              "réseau et vous les propose. Une imprimante USB se branche, tout simplement. Si la vôtre n'est pas "
-              "trouvée, la fenêtre d'ajout permet de donner son adresse et cherche son modèle dans le catalogue.",
-              RECT{z.left + 20, z.top + 24, z.right - 20, z.bottom - 10}, DT_WORDBREAK);
+    EcrireCouleurRect(
+        dc, etat.petite, RGB(96, 96, 96),
+        "Aucune imprimante n'est installée.\n\nCliquez sur « Ajouter... » : le système cherche les imprimantes du "
+        "réseau et vous les propose. Une imprimante USB se branche, tout simplement. Si la vôtre n'est pas "
+        "trouvée, la fenêtre d'ajout permet de donner son adresse et cherche son modèle dans le catalogue.",
+        RECT{z.left + 20, z.top + 24, z.right - 20, z.bottom - 10}, DT_WORDBREAK);
   for (int i = 0; i < l.nombreImprimantes; i++) {
     int y = z.top + 36 * i;
     if (y + 35 >= z.bottom) break;
     const ImprimanteInstallee &p = l.imprimantes[i];
-    if (i == etat.imprimante) Remplir(dc, z.left, y, z.right, y + 36, RGB(221, 235, 250));
-    else if (i > 0) Remplir(dc, z.left + 8, y, z.right - 8, y + 1, RGB(236, 240, 245));
+    if (i == etat.imprimante)
+      RemplirCouleur(dc, z.left, y, z.right, y + 36, RGB(221, 235, 250));
+    else if (i > 0)
+      RemplirCouleur(dc, z.left + 8, y, z.right - 8, y + 1, RGB(236, 240, 245));
     IconeImprimante(dc, z.left + 8, y + 4, p.defaut);
-    Texte(dc, z.left + 44, y + 2, etat.noms, RGB(20, 20, 20), p.nom);
+    EcrireCouleur(dc, z.left + 44, y + 2, etat.noms, RGB(20, 20, 20), p.nom);
     SelectObject(dc, etat.noms);
     int largeur = LargeurTexte(dc, p.nom, -1);
     if (p.defaut) {
@@ -309,55 +293,59 @@ void Peindre(HWND f, HDC dc) {
       SelectObject(dc, ab);
       SelectObject(dc, as);
       DeleteObject(b);
-      Texte(dc, fin + 17, y + 5, etat.petite, RGB(255, 255, 255), "par défaut");
+      EcrireCouleur(dc, fin + 17, y + 5, etat.petite, RGB(255, 255, 255), "par défaut");
       largeur += badge + 24;
     }
     if (p.etat[0])
-      TexteRect(dc, etat.petite, RGB(110, 110, 110), p.etat, RECT{z.left + 44 + largeur + 20, y + 4, z.right - 10, y + 20},
-                DT_RIGHT | DT_SINGLELINE | DT_END_ELLIPSIS);
+      EcrireCouleurRect(dc, etat.petite, RGB(110, 110, 110), p.etat,
+                        RECT{z.left + 44 + largeur + 20, y + 4, z.right - 10, y + 20},
+                        DT_RIGHT | DT_SINGLELINE | DT_END_ELLIPSIS);
     snprintf(t, sizeof t, "%.150s   -   %.120s", p.adresse, p.description);
-    TexteRect(dc, etat.petite, RGB(70, 70, 70), t, RECT{z.left + 44, y + 19, z.right - 10, y + 35},
-              DT_SINGLELINE | DT_END_ELLIPSIS);
+    EcrireCouleurRect(dc, etat.petite, RGB(70, 70, 70), t, RECT{z.left + 44, y + 19, z.right - 10, y + 35},
+                      DT_SINGLELINE | DT_END_ELLIPSIS);
   }
   const RECT &q = etat.zoneFile;
-  Texte(dc, 24, q.top - 50, etat.normale, RGB(96, 96, 96), "File d'attente");
+  EcrireCouleur(dc, 24, q.top - 50, etat.normale, RGB(96, 96, 96), "File d'attente");
   RECT cadre = {q.left, q.top - 22, q.right, q.bottom};
   CadreBlanc(dc, &cadre);
-  Remplir(dc, q.left, q.top - 22, q.right, q.top, RGB(240, 243, 248));
+  RemplirCouleur(dc, q.left, q.top - 22, q.right, q.top, RGB(240, 243, 248));
   const struct {
     int x;
     const char *t;
   } titres[] = {{8, "N°"}, {44, "Document"}, {250, "Imprimante"}, {380, "Pages"}, {430, "État"}, {520, "Détail"}};
-  for (const auto &ti : titres) Texte(dc, q.left + ti.x, q.top - 19, etat.petite, RGB(80, 80, 80), ti.t);
-  if (!l.nombreTravaux) Texte(dc, q.left + 44, q.top + 4, etat.petite, RGB(120, 120, 120), "Aucun travail d'impression.");
+  for (const auto &ti : titres) EcrireCouleur(dc, q.left + ti.x, q.top - 19, etat.petite, RGB(80, 80, 80), ti.t);
+  if (!l.nombreTravaux)
+    EcrireCouleur(dc, q.left + 44, q.top + 4, etat.petite, RGB(120, 120, 120), "Aucun travail d'impression.");
   for (int k = 0; k < TravauxVisibles && etat.premierTravail + k < l.nombreTravaux; k++) {
     int i = etat.premierTravail + k, y = q.top + 22 * k;
     const TravailImpression &j = l.travaux[i];
-    if (i == etat.travail) Remplir(dc, q.left, y, q.right, y + 22, RGB(221, 235, 250));
+    if (i == etat.travail) RemplirCouleur(dc, q.left, y, q.right, y + 22, RGB(221, 235, 250));
     const COLORREF Texte40 = RGB(40, 40, 40);
     const UINT Ligne = DT_SINGLELINE | DT_END_ELLIPSIS;
     snprintf(t, sizeof t, "%d", j.numero);
-    TexteRect(dc, etat.petite, Texte40, t, RECT{q.left + 8, y + 3, q.left + 38, y + 22}, DT_SINGLELINE);
-    TexteRect(dc, etat.petite, Texte40, j.document, RECT{q.left + 44, y + 3, q.left + 242, y + 22}, Ligne);
-    TexteRect(dc, etat.petite, Texte40, j.imprimante, RECT{q.left + 250, y + 3, q.left + 372, y + 22}, Ligne);
-    TexteRect(dc, etat.petite, Texte40, j.pages, RECT{q.left + 380, y + 3, q.left + 422, y + 22}, DT_SINGLELINE);
+    EcrireCouleurRect(dc, etat.petite, Texte40, t, RECT{q.left + 8, y + 3, q.left + 38, y + 22}, DT_SINGLELINE);
+    EcrireCouleurRect(dc, etat.petite, Texte40, j.document, RECT{q.left + 44, y + 3, q.left + 242, y + 22}, Ligne);
+    EcrireCouleurRect(dc, etat.petite, Texte40, j.imprimante, RECT{q.left + 250, y + 3, q.left + 372, y + 22}, Ligne);
+    EcrireCouleurRect(dc, etat.petite, Texte40, j.pages, RECT{q.left + 380, y + 3, q.left + 422, y + 22},
+                      DT_SINGLELINE);
     COLORREF ce = !strcmp(j.etat, "erreur") ? RGB(196, 43, 28)
                   : !strcmp(j.etat, "fait") ? RGB(16, 124, 16)
                   : !strcmp(j.etat, "envoi") ? RGB(0, 95, 184)
                                              : RGB(70, 70, 70);
-    TexteRect(dc, etat.petite, ce, j.etat, RECT{q.left + 430, y + 3, q.left + 512, y + 22}, DT_SINGLELINE);
-    TexteRect(dc, etat.petite, RGB(70, 70, 70), j.detail, RECT{q.left + 520, y + 3, q.right - 6, y + 22}, Ligne);
+    EcrireCouleurRect(dc, etat.petite, ce, j.etat, RECT{q.left + 430, y + 3, q.left + 512, y + 22}, DT_SINGLELINE);
+    EcrireCouleurRect(dc, etat.petite, RGB(70, 70, 70), j.detail, RECT{q.left + 520, y + 3, q.right - 6, y + 22},
+                      Ligne);
   }
   if (l.nombreTravaux > TravauxVisibles) {
     int h = q.bottom - q.top, n = l.nombreTravaux;
-    Remplir(dc, q.right - 4, q.top + etat.premierTravail * h / n, q.right - 1,
-            q.top + (etat.premierTravail + TravauxVisibles) * h / n, RGB(170, 182, 198));
+    RemplirCouleur(dc, q.right - 4, q.top + etat.premierTravail * h / n, q.right - 1,
+                   q.top + (etat.premierTravail + TravauxVisibles) * h / n, RGB(170, 182, 198));
   }
   if (etat.etat[0]) {
-    TexteRect(dc, etat.petite, RGB(60, 60, 60), etat.etat, etat.zoneEtat, DT_WORDBREAK);
+    EcrireCouleurRect(dc, etat.petite, RGB(60, 60, 60), etat.etat, etat.zoneEtat, DT_WORDBREAK);
   } else if (TravailChoisi() && l.travaux[etat.travail].detail[0]) {
     snprintf(t, sizeof t, Traduire("Travail %d : %.380s"), l.travaux[etat.travail].numero, l.travaux[etat.travail].detail);
-    TexteRect(dc, etat.petite, RGB(60, 60, 60), t, etat.zoneEtat, DT_WORDBREAK);
+    EcrireCouleurRect(dc, etat.petite, RGB(60, 60, 60), t, etat.zoneEtat, DT_WORDBREAK);
   }
 }
 

@@ -243,19 +243,6 @@ void SurCommande(int id, int notification) {
   }
 }
 
-void Texte(HDC dc, int x, int y, HFONT police, COLORREF couleur, const char *texte) {
-  SelectObject(dc, police);
-  SetTextColor(dc, couleur);
-  EcrireTexte(dc, x, y, texte, static_cast<int>(strlen(texte)));
-}
-
-void Ligne(HDC dc, int x1, int y1, int x2, int y2, COLORREF couleur) {
-  RECT r = {x1, y1, x2, y2};
-  HBRUSH b = CreateSolidBrush(couleur);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
 void Dessiner(HWND f, HDC dc) {
   RECT client;
   GetClientRect(f, &client);
@@ -263,28 +250,31 @@ void Dessiner(HWND f, HDC dc) {
   FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
   const COLORREF Titre = RGB(30, 50, 135), Gris = RGB(96, 96, 96), Pale = RGB(120, 120, 120);
-  Texte(dc, 24, 14, son.polices[0], Titre, "Son");
-  Ligne(dc, 24, 46, W - 24, 47, RGB(214, 223, 235));
-  Texte(dc, 24, 64, son.polices[1], Gris, "Sortie par défaut");
-  Texte(dc, 24, 98, son.polices[1], Gris, "Entrée par défaut");
-  Texte(dc, 24, 132, son.polices[1], Gris, "Volume général");
-  Ligne(dc, 24, 230, W - 24, 231, RGB(214, 223, 235));
-  Texte(dc, 24, 240, son.polices[3], Titre, "Câbles audio virtuels");
-  Texte(dc, 24, 270, son.polices[4], Gris,
-        "Un câble envoie le son d'un logiciel dans un autre : l'un joue sur sa sortie, l'autre enregistre sur son "
-        "entrée.");
+  EcrireCouleur(dc, 24, 14, son.polices[0], Titre, "Son");
+  RemplirCouleur(dc, 24, 46, W - 24, 47, RGB(214, 223, 235));
+  EcrireCouleur(dc, 24, 64, son.polices[1], Gris, "Sortie par défaut");
+  EcrireCouleur(dc, 24, 98, son.polices[1], Gris, "Entrée par défaut");
+  EcrireCouleur(dc, 24, 132, son.polices[1], Gris, "Volume général");
+  RemplirCouleur(dc, 24, 230, W - 24, 231, RGB(214, 223, 235));
+  EcrireCouleur(dc, 24, 240, son.polices[3], Titre, "Câbles audio virtuels");
+  EcrireCouleur(
+      dc, 24, 270, son.polices[4], Gris,
+      "Un câble envoie le son d'un logiciel dans un autre : l'un joue sur sa sortie, l'autre enregistre sur son "
+      "entrée.");
   const RECT &z = son.zoneCables;
   CadreBlanc(dc, &z);
   if (son.cables.empty())
-    Texte(dc, z.left + 12, z.top + 5, son.polices[4], Pale,
-          "Aucun câble pour l'instant. « Ajouter un câble » en crée un (quatre au plus).");
+    EcrireCouleur(dc, z.left + 12, z.top + 5, son.polices[4], Pale,
+                  "Aucun câble pour l'instant. « Ajouter un câble » en crée un (quatre au plus).");
   for (size_t i = 0; i < son.cables.size(); i++) {
     int n = son.cables[i], y = z.top + 24 * static_cast<int>(i);
-    if (n == son.cableChoisi) Ligne(dc, z.left, y, z.right, y + 24, RGB(221, 235, 250));
-    else if (i > 0) Ligne(dc, z.left + 8, y, z.right - 8, y + 1, RGB(236, 240, 245));
+    if (n == son.cableChoisi)
+      RemplirCouleur(dc, z.left, y, z.right, y + 24, RGB(221, 235, 250));
+    else if (i > 0)
+      RemplirCouleur(dc, z.left + 8, y, z.right - 8, y + 1, RGB(236, 240, 245));
     char titre[32];
     snprintf(titre, sizeof titre, Traduire("Câble %d"), n);
-    Texte(dc, z.left + 12, y + 2, son.polices[3], RGB(20, 20, 20), titre);
+    EcrireCouleur(dc, z.left + 12, y + 2, son.polices[3], RGB(20, 20, 20), titre);
     int largeurTitre = LargeurTexte(dc, titre, -1);
     bool utilise = false;
     std::string usage = UsageCable(son.peripheriques, son.nombre, n, &utilise);
@@ -298,18 +288,21 @@ void Dessiner(HWND f, HDC dc) {
     RECT rp = {z.left + largeurTitre + 28, y + 4, z.right - largeurUsage - 28, y + 24};
     DessinerTexteRect(dc, programmes.c_str(), -1, &rp, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   }
-  Ligne(dc, 24, 400, W - 24, 401, RGB(214, 223, 235));
-  Texte(dc, 24, 408, son.polices[3], Titre, "Écoute");
+  RemplirCouleur(dc, 24, 400, W - 24, 401, RGB(214, 223, 235));
+  EcrireCouleur(dc, 24, 408, son.polices[3], Titre, "Écoute");
   SelectObject(dc, son.polices[3]);
   int largeurEcoute = LargeurTexte(dc, "Écoute", -1);
-  Texte(dc, largeurEcoute + 38, 411, son.polices[4], Gris,
-        "entendre une entrée sur une sortie : par exemple le poste dans les haut-parleurs de l'ordinateur.");
-  Texte(dc, 24, 440, son.polices[1], Gris, "Écouter l'entrée");
-  Texte(dc, 396, 440, son.polices[1], Gris, "sur la sortie");
-  if (son.etatEcoute == 1) Texte(dc, 24, 476, son.polices[1], RGB(16, 124, 16), "L'écoute est en marche.");
+  EcrireCouleur(dc, largeurEcoute + 38, 411, son.polices[4], Gris,
+                "entendre une entrée sur une sortie : par exemple le poste dans les haut-parleurs de l'ordinateur.");
+  EcrireCouleur(dc, 24, 440, son.polices[1], Gris, "Écouter l'entrée");
+  EcrireCouleur(dc, 396, 440, son.polices[1], Gris, "sur la sortie");
+  if (son.etatEcoute == 1)
+    EcrireCouleur(dc, 24, 476, son.polices[1], RGB(16, 124, 16), "L'écoute est en marche.");
   else if (son.etatEcoute == 2)
-    Texte(dc, 24, 476, son.polices[1], RGB(157, 93, 0), "En attente : une des deux cartes manque, ou la sortie est prise.");
-  else Texte(dc, 24, 476, son.polices[1], Pale, "Pas d'écoute en ce moment.");
+    EcrireCouleur(dc, 24, 476, son.polices[1], RGB(157, 93, 0),
+                  "En attente : une des deux cartes manque, ou la sortie est prise.");
+  else
+    EcrireCouleur(dc, 24, 476, son.polices[1], Pale, "Pas d'écoute en ce moment.");
   if (son.ligne.texte[0]) {
     SelectObject(dc, son.polices[4]);
     SetTextColor(dc, RGB(60, 60, 60));

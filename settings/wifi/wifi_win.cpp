@@ -191,12 +191,6 @@ void SurCreation(HWND f) {
     CopierBorne(wifi.etat, sizeof wifi.etat, Traduire("Cet ordinateur n'a pas encore de radio Wi-Fi utilisable par le système."));
 }
 
-void Texte(HDC dc, int x, int y, HFONT police, COLORREF c, const char *t) {
-  SelectObject(dc, police);
-  SetTextColor(dc, c);
-  EcrireTexte(dc, x, y, t, static_cast<int>(strlen(t)));
-}
-
 void Peindre(HWND f) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(f, &ps);
@@ -206,7 +200,7 @@ void Peindre(HWND f) {
   RECT blanc = {0, 0, W, H - 58};
   FillRect(dc, &blanc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
-  Texte(dc, 24, 16, wifi.titre, RGB(30, 50, 135), "Wi-Fi");
+  EcrireCouleur(dc, 24, 16, wifi.titre, RGB(30, 50, 135), "Wi-Fi");
   RECT trait = {24, 48, W - 24, 49};
   HBRUSH b = CreateSolidBrush(RGB(214, 223, 235));
   FillRect(dc, &trait, b);
@@ -218,10 +212,10 @@ void Peindre(HWND f) {
   SelectObject(dc, ab);
   SelectObject(dc, as);
   DeleteObject(point);
-  Texte(dc, 52, 63, wifi.police, couleur, wifi.texteRadio);
-  Texte(dc, 24, 98, wifi.etiquettes, RGB(96, 96, 96), "Réseaux proches");
-  Texte(dc, 24, 318, wifi.etiquettes, RGB(96, 96, 96), "Mot de passe :");
-  Texte(dc, 24, 352, wifi.etiquettes, RGB(96, 96, 96), "Réseau caché :");
+  EcrireCouleur(dc, 52, 63, wifi.police, couleur, wifi.texteRadio);
+  EcrireCouleur(dc, 24, 98, wifi.etiquettes, RGB(96, 96, 96), "Réseaux proches");
+  EcrireCouleur(dc, 24, 318, wifi.etiquettes, RGB(96, 96, 96), "Mot de passe :");
+  EcrireCouleur(dc, 24, 352, wifi.etiquettes, RGB(96, 96, 96), "Réseau caché :");
   SelectObject(dc, wifi.etiquettes);
   SetTextColor(dc, RGB(20, 20, 20));
   RECT r = {24, 386, W - 24, H - 64};

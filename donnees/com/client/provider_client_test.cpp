@@ -2,6 +2,7 @@
 // factories, every call early-bound through the provider's interface declarations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -522,6 +523,7 @@ namespace {
 // The first user table of the catalogue with a unique one-column index, and that index.
 struct UniqueIndex {
     std::wstring table, index, column;
+    bool primaryKey;
 };
 
 std::vector<UniqueIndex> UniqueIndexes(AdoConnection* connection) {
@@ -562,6 +564,9 @@ std::vector<UniqueIndex> UniqueIndexes(AdoConnection* connection) {
                     candidate->slots->get_Name(candidate, &text);
                     unique.index = Taken(text);
                     unique.table = name;
+                    VARIANT_BOOL primary = VARIANT_FALSE;
+                    candidate->slots->get_PrimaryKey(candidate, &primary);
+                    unique.primaryKey = primary != VARIANT_FALSE;
                     found.push_back(unique);
                     keyColumn->slots->Release(keyColumn);
                 }
@@ -929,12 +934,22 @@ TEST(ProviderChunks, GetRowsAndGetChunkReadTheRowsInPieces) {
 
 namespace {
 
+std::wstring LastErrorText() {
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || !info) return L"";
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    info->Release();
+    return Taken(description);
+}
+
 TEST(ProviderEditing, AWriteTheEngineRefusesKeepsTheEditUntilCancelled) {
     AdoConnection* connection = OpenCopy("H1N1ClinicalLongForm.mdb", "client-refuse.mdb");
     ASSERT_NE(nullptr, connection);
     std::wstring column;
     AdoRecordset* recordset = nullptr;
     for (const UniqueIndex& candidate : UniqueIndexes(connection)) {
+        if (!candidate.primaryKey) continue;
         HRESULT hr;
         AdoRecordset* opened = nullptr;
         Create(RecordsetClassId, RecordsetInterfaceNumber, &opened);
@@ -960,21 +975,37 @@ TEST(ProviderEditing, AWriteTheEngineRefusesKeepsTheEditUntilCancelled) {
     recordset->slots->MoveNext(recordset);
     VARIANT second = Collect(recordset, column);
     ASSERT_EQ(VARCMP_LT == VarCmp(&first, &second, 0, 0) || VARCMP_GT == VarCmp(&first, &second, 0, 0), true);
+    VARIANT null;
+    VariantInit(&null);
+    V_VT(&null) = VT_NULL;
+    // A duplicate in the primary key, then a null in it (a column the key requires).
+    struct Case {
+        VARIANT* given;
+        const wchar_t* text;
+    } cases[] = {
+        {&first, L"The changes you requested to the table were not successful because they would create duplicate "
+                 L"values in the index, primary key, or relationship."},
+        {&null, L"Index or primary key cannot contain a Null value."},
+    };
     VARIANT index = Name(column.c_str());
-    ASSERT_EQ(S_OK, recordset->slots->put_Collect(recordset, index, first));
-    EXPECT_EQ(E_FAIL, recordset->slots->Update(recordset, Missing(), Missing()));
-    LONG mode = 0;
-    recordset->slots->get_EditMode(recordset, &mode);
-    EXPECT_EQ(1, mode);
-    VARIANT shown = Collect(recordset, column);
-    EXPECT_EQ(VARCMP_EQ, VarCmp(&shown, &first, 0, 0));
-    VariantClear(&shown);
-    ASSERT_EQ(S_OK, recordset->slots->CancelUpdate(recordset));
-    recordset->slots->get_EditMode(recordset, &mode);
-    EXPECT_EQ(0, mode);
-    shown = Collect(recordset, column);
-    EXPECT_EQ(VARCMP_EQ, VarCmp(&shown, &second, 0, 0));
-    VariantClear(&shown);
+    for (const Case& c : cases) {
+        ASSERT_EQ(S_OK, recordset->slots->put_Collect(recordset, index, *c.given));
+        EXPECT_EQ(E_FAIL, recordset->slots->Update(recordset, Missing(), Missing()));
+        EXPECT_EQ(c.text, LastErrorText());
+        LONG mode = 0;
+        recordset->slots->get_EditMode(recordset, &mode);
+        EXPECT_EQ(1, mode);
+        VARIANT shown = Collect(recordset, column);
+        if (V_VT(c.given) == VT_NULL) EXPECT_EQ(VT_NULL, V_VT(&shown));
+        else EXPECT_EQ(VARCMP_EQ, VarCmp(&shown, c.given, 0, 0));
+        VariantClear(&shown);
+        ASSERT_EQ(S_OK, recordset->slots->CancelUpdate(recordset));
+        recordset->slots->get_EditMode(recordset, &mode);
+        EXPECT_EQ(0, mode);
+        shown = Collect(recordset, column);
+        EXPECT_EQ(VARCMP_EQ, VarCmp(&shown, &second, 0, 0));
+        VariantClear(&shown);
+    }
     VariantClear(&index);
     VariantClear(&first);
     VariantClear(&second);
@@ -1071,15 +1102,23 @@ TEST(ProviderTypes, EveryFieldOfTestDataGivesTheVariantOfItsColumnType) {
     ASSERT_EQ(S_OK, catalog->slots->get_Views(catalog, &views));
     LONG viewCount = 0;
     views->slots->get_Count(views, &viewCount);
-    EXPECT_GE(viewCount, 1);
+    std::vector<std::wstring> viewNames;
     for (LONG i = 0; i < viewCount; i++) {
         AdoxView* view = nullptr;
-        views->slots->get_Item(views, Int(i), &view);
+        ASSERT_EQ(S_OK, views->slots->get_Item(views, Int(i), &view));
         BSTR viewName = nullptr;
         view->slots->get_Name(view, &viewName);
-        SysFreeString(viewName);
+        viewNames.push_back(Taken(viewName));
         view->slots->Release(view);
     }
+    // Every stored query of the file, select and action queries alike.
+    std::vector<std::wstring> stored = {
+        L"AddIssue792Record",    L"LinqDataTypes Query",    L"LinqDataTypes Query1",    L"LinqDataTypes Query2",
+        L"Patient_SelectAll",    L"Patient_SelectByName",   L"Person_Delete",           L"Person_Insert",
+        L"Person_SelectAll",     L"Person_SelectByKey",     L"Person_SelectByName",     L"Person_SelectListByName",
+        L"Person_Update",        L"Scalar_DataReader"};
+    std::sort(viewNames.begin(), viewNames.end());
+    EXPECT_EQ(stored, viewNames);
     views->slots->Release(views);
     catalog->slots->Release(catalog);
     connection->slots->Release(connection);
@@ -1229,6 +1268,223 @@ TEST(ProviderLimits, PositionsAndPagesAtTheIntegerLimits) {
     EXPECT_EQ(DISP_E_UNKNOWNNAME, recordset->slots->GetIDsOfNames(recordset, &IID_NULL, names, 1, 0, &number));
     recordset->slots->Release(recordset);
     connection->slots->Release(connection);
+}
+
+}  // namespace
+
+namespace {
+
+// Every row of a Recordset, each field's value as text, fields in order.
+std::vector<std::wstring> RowTexts(AdoRecordset* recordset) {
+    std::vector<std::wstring> rows;
+    AdoFields* fields = nullptr;
+    if (FAILED(recordset->slots->get_Fields(recordset, &fields))) return rows;
+    LONG count = 0;
+    fields->slots->get_Count(fields, &count);
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    while (SUCCEEDED(recordset->slots->get_EOF(recordset, &eof)) && !eof) {
+        std::wstring line;
+        for (LONG f = 0; f < count; f++) {
+            AdoField* field = nullptr;
+            fields->slots->get_Item(fields, Int(f), &field);
+            VARIANT value;
+            VariantInit(&value);
+            field->slots->get_Value(field, &value);
+            if (V_VT(&value) == VT_NULL) line += L"NULL";
+            else if (SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) line += V_BSTR(&value);
+            else line += L"?";
+            line += L"|";
+            VariantClear(&value);
+            field->slots->Release(field);
+        }
+        rows.push_back(line);
+        if (FAILED(recordset->slots->MoveNext(recordset))) break;
+    }
+    fields->slots->Release(fields);
+    return rows;
+}
+
+std::vector<std::wstring> SqlRows(AdoConnection* connection, const std::wstring& sql) {
+    HRESULT hr;
+    AdoRecordset* recordset = OpenSql(connection, sql.c_str(), &hr);
+    std::vector<std::wstring> rows;
+    if (SUCCEEDED(hr)) rows = RowTexts(recordset);
+    if (recordset) recordset->slots->Release(recordset);
+    return rows;
+}
+
+TEST(ProviderStatements, StoredParameterQueriesGiveTheRowsOfTheirSelectWrittenOut) {
+    AdoConnection* connection = OpenCopy("TestData.mdb", "client-stored.mdb");
+    ASSERT_NE(nullptr, connection);
+    std::vector<std::wstring> people = SqlRows(connection, L"SELECT * FROM Person");
+    ASSERT_GE(people.size(), 2u);
+    HRESULT hr;
+    AdoRecordset* last = OpenSql(connection, L"SELECT PersonID, FirstName, LastName FROM Person", &hr);
+    ASSERT_EQ(S_OK, hr);
+    last->slots->MoveLast(last);
+    LONG id = IntField(last, L"PersonID");
+    VARIANT firstName, lastName, column = Name(L"FirstName");
+    last->slots->get_Collect(last, column, &firstName);
+    VariantClear(&column);
+    column = Name(L"LastName");
+    last->slots->get_Collect(last, column, &lastName);
+    VariantClear(&column);
+    last->slots->Release(last);
+    ASSERT_EQ(VT_BSTR, V_VT(&firstName));
+    ASSERT_EQ(VT_BSTR, V_VT(&lastName));
+    struct Case {
+        const wchar_t* stored;
+        std::vector<VARIANT> values;
+        std::wstring written;
+    } cases[] = {
+        {L"SELECT * FROM Person_SelectByKey", {Int(id)},
+         L"SELECT * FROM Person WHERE PersonID = " + std::to_wstring(id)},
+        {L"SELECT * FROM Person_SelectByName", {firstName, lastName},
+         std::wstring(L"SELECT * FROM Person WHERE FirstName = '") + V_BSTR(&firstName) + L"' AND LastName = '" +
+             V_BSTR(&lastName) + L"'"},
+    };
+    for (Case& c : cases) {
+        std::vector<std::wstring> expected = SqlRows(connection, c.written);
+        ASSERT_EQ(1u, expected.size()) << c.written;
+        AdoCommand* command = nullptr;
+        ASSERT_EQ(S_OK, Create(CommandClassId, CommandInterfaceNumber, &command));
+        ASSERT_EQ(S_OK, command->slots->putref_ActiveADOConnection(command, connection));
+        Text text(c.stored);
+        command->slots->put_CommandText(command, text.value);
+        AdoRecordset* executed = nullptr;
+        // Without its values the stored query cannot run: the engine's "cannot find" failure.
+        EXPECT_EQ(HRESULT(0x80040E37), command->slots->Execute(command, nullptr, nullptr, -1, &executed));
+        AdoParameters* parameters = nullptr;
+        command->slots->get_Parameters(command, &parameters);
+        for (VARIANT& value : c.values) {
+            AdoParameter* parameter = nullptr;
+            Text name(L"");
+            ASSERT_EQ(S_OK, command->slots->CreateParameter(command, name.value, V_VT(&value) == VT_BSTR ? 202 : 3, 1,
+                                                            50, value, &parameter));
+            parameters->slots->Append(parameters, reinterpret_cast<IDispatch*>(parameter));
+            parameter->slots->Release(parameter);
+        }
+        ASSERT_EQ(S_OK, command->slots->Execute(command, nullptr, nullptr, -1, &executed)) << c.stored;
+        EXPECT_EQ(expected, RowTexts(executed)) << c.stored;
+        // Requery runs the statement again with the same values.
+        ASSERT_EQ(S_OK, executed->slots->Requery(executed, -1)) << c.stored;
+        EXPECT_EQ(expected, RowTexts(executed)) << c.stored;
+        executed->slots->Release(executed);
+        // A Recordset opened on the Command takes its Parameters too.
+        AdoRecordset* opened = nullptr;
+        ASSERT_EQ(S_OK, Create(RecordsetClassId, RecordsetInterfaceNumber, &opened));
+        VARIANT source, missing = Missing();
+        VariantInit(&source);
+        V_VT(&source) = VT_DISPATCH;
+        V_DISPATCH(&source) = reinterpret_cast<IDispatch*>(command);
+        ASSERT_EQ(S_OK, opened->slots->Open(opened, source, missing, -1, -1, -1)) << c.stored;
+        EXPECT_EQ(expected, RowTexts(opened)) << c.stored;
+        opened->slots->Release(opened);
+        // The stored query's bare name as a table-name command.
+        Text bare(c.stored + wcslen(L"SELECT * FROM "));
+        command->slots->put_CommandText(command, bare.value);
+        ASSERT_EQ(S_OK, command->slots->Execute(command, nullptr, nullptr, 2, &executed)) << c.stored;
+        EXPECT_EQ(expected, RowTexts(executed)) << c.stored;
+        executed->slots->Release(executed);
+        parameters->slots->Release(parameters);
+        command->slots->Release(command);
+    }
+    VariantClear(&firstName);
+    VariantClear(&lastName);
+    connection->slots->Release(connection);
+}
+
+}  // namespace
+
+namespace {
+
+// A text of n characters that no compression shortens much, with non-Latin characters in it.
+std::wstring LongText(size_t n, unsigned seed) {
+    std::wstring text(n, L' ');
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 1103515245u + 12345u;
+        unsigned pick = (seed >> 16) % 40;
+        text[i] = pick < 26 ? wchar_t(L'a' + pick) : pick < 36 ? wchar_t(0x0430 + pick - 26) : L' ';
+    }
+    return text;
+}
+
+TEST(ProviderChunks, MegabyteTextsReachAMemoWholeThroughValueAndChunks) {
+    std::wstring path = CopyOfFixture("DateTestDatabase.mdb", "client-megabyte.mdb");
+    ASSERT_FALSE(path.empty());
+    Text connectionString((L"Data Source=" + path).c_str());
+    AdoConnection* connection = nullptr;
+    ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &connection));
+    ASSERT_EQ(S_OK, connection->slots->Open(connection, connectionString.value, nullptr, nullptr, -1));
+    HRESULT hr;
+    AdoRecordset* recordset = OpenWritable(connection, &hr);
+    ASSERT_EQ(S_OK, hr);
+    const std::wstring whole = LongText(1 << 20, 1);
+    const std::wstring pieces[3] = {LongText(700000, 2), LongText(1, 3), LongText(500000, 4)};
+    AdoFields* fields = nullptr;
+    recordset->slots->get_Fields(recordset, &fields);
+    AdoField* memo = nullptr;
+    VARIANT name = Name(L"LongTextCol");
+    ASSERT_EQ(S_OK, fields->slots->get_Item(fields, name, &memo));
+    VariantClear(&name);
+    // Row 1 gets a megabyte through Value, row 2 three pieces through AppendChunk.
+    recordset->slots->MoveFirst(recordset);
+    VARIANT value = Name(whole.c_str());
+    ASSERT_EQ(S_OK, memo->slots->put_Value(memo, value));
+    VariantClear(&value);
+    ASSERT_EQ(S_OK, recordset->slots->Update(recordset, Missing(), Missing()));
+    recordset->slots->MoveNext(recordset);
+    for (const std::wstring& piece : pieces) {
+        value = Name(piece.c_str());
+        ASSERT_EQ(S_OK, memo->slots->AppendChunk(memo, value));
+        VariantClear(&value);
+    }
+    ASSERT_EQ(S_OK, recordset->slots->Update(recordset, Missing(), Missing()));
+    // A megabyte text is no number and no field name; the row stays as it is.
+    VARIANT id = Name(L"IDCol"), huge = Name(whole.c_str());
+    EXPECT_EQ(HRESULT(0x800A0D5D), recordset->slots->put_Collect(recordset, id, huge));
+    VARIANT shown;
+    EXPECT_EQ(HRESULT(0x800A0CC1), recordset->slots->get_Collect(recordset, huge, &shown));
+    VariantClear(&huge);
+    VariantClear(&id);
+    memo->slots->Release(memo);
+    fields->slots->Release(fields);
+    recordset->slots->Release(recordset);
+    connection->slots->Release(connection);
+    // Read back from the file by a new Connection: whole, then in chunks that cross the pieces.
+    AdoConnection* again = nullptr;
+    ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &again));
+    ASSERT_EQ(S_OK, again->slots->Open(again, connectionString.value, nullptr, nullptr, -1));
+    AdoRecordset* check = OpenSql(again, L"SELECT IDCol, LongTextCol FROM DateTest", &hr);
+    ASSERT_EQ(S_OK, hr);
+    check->slots->get_Fields(check, &fields);
+    ASSERT_EQ(S_OK, fields->slots->get_Item(fields, Int(1), &memo));
+    const std::wstring expected[2] = {whole, pieces[0] + pieces[1] + pieces[2]};
+    for (const std::wstring& wanted : expected) {
+        ASSERT_EQ(S_OK, memo->slots->get_Value(memo, &value));
+        ASSERT_EQ(VT_BSTR, V_VT(&value));
+        EXPECT_EQ(wanted.size(), SysStringLen(V_BSTR(&value)));
+        EXPECT_TRUE(wanted == std::wstring(V_BSTR(&value), SysStringLen(V_BSTR(&value))));
+        VariantClear(&value);
+        ADO_LONGPTR size = 0;
+        memo->slots->get_ActualSize(memo, &size);
+        EXPECT_EQ(ADO_LONGPTR(2 * wanted.size()), size);
+        std::wstring joined;
+        for (;;) {
+            VARIANT piece;
+            ASSERT_EQ(S_OK, memo->slots->GetChunk(memo, 300000, &piece));
+            if (V_VT(&piece) == VT_NULL) break;
+            joined.append(V_BSTR(&piece), SysStringLen(V_BSTR(&piece)));
+            VariantClear(&piece);
+        }
+        EXPECT_TRUE(wanted == joined);
+        check->slots->MoveNext(check);
+    }
+    memo->slots->Release(memo);
+    fields->slots->Release(fields);
+    check->slots->Release(check);
+    again->slots->Release(again);
+    DeleteFileW(path.c_str());
 }
 
 }  // namespace

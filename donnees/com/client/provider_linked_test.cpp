@@ -671,6 +671,87 @@ TEST_F(Linked, HostileVariantsConvertSafely) {
     EXPECT_EQ(nullptr, name);
 }
 
+// A descriptor made by hand: the counts a hostile caller may claim over a few real elements.
+struct ClaimedArray {
+    SAFEARRAY descriptor;
+    VARIANT items[8];
+    uint8_t bytes[16];
+    ClaimedArray(USHORT elementSize, ULONG count, LONG lower) {
+        memset(&descriptor, 0, sizeof descriptor);
+        for (VARIANT& v : items) VariantInit(&v);
+        memset(bytes, 7, sizeof bytes);
+        descriptor.cDims = 1;
+        descriptor.fFeatures = FADF_STATIC | FADF_FIXEDSIZE;
+        descriptor.cbElements = elementSize;
+        descriptor.pvData = elementSize == 1 ? static_cast<void*>(bytes) : static_cast<void*>(items);
+        descriptor.rgsabound[0].cElements = count;
+        descriptor.rgsabound[0].lLbound = lower;
+    }
+};
+
+TEST_F(Linked, SafeArrayCountsNearTwoToThe31AreRefusedWithoutReadingPastTheData) {
+    const ULONG counts[] = {0x80000000u, 0x80000001u, 0xFFFFFFFFu};
+    const LONG lowers[] = {0, -5, 0x7FFFFFFF};
+    std::wstring path = TempCopy("linked-arrays.mdb");
+    Connection* connection = NewConnection();
+    BSTR string = SysAllocString((L"Data Source=" + path).c_str());
+    ASSERT_EQ(S_OK, OpenConnection(connection, string, nullptr, nullptr, 0));
+    SysFreeString(string);
+    AdoRecordset* recordset = Make<AdoRecordset>(RecordsetClassId, RecordsetInterfaceNumber);
+    VARIANT source, active;
+    VariantInit(&source);
+    V_VT(&source) = VT_BSTR;
+    V_BSTR(&source) = SysAllocString(L"SELECT * FROM DateTest");
+    VariantInit(&active);
+    V_VT(&active) = VT_DISPATCH;
+    V_DISPATCH(&active) = reinterpret_cast<IDispatch*>(connection);
+    ASSERT_EQ(S_OK, recordset->slots->Open(recordset, source, active, 1, 3, 1));
+    VariantClear(&source);
+    VARIANT column;
+    VariantInit(&column);
+    V_VT(&column) = VT_BSTR;
+    V_BSTR(&column) = SysAllocString(L"ShortTextCol");
+    VARIANT before;
+    VariantInit(&before);
+    ASSERT_EQ(S_OK, recordset->slots->get_Collect(recordset, column, &before));
+    for (ULONG count : counts) {
+        for (LONG lower : lowers) {
+            ClaimedArray bytes(1, count, lower);
+            VARIANT v;
+            VariantInit(&v);
+            V_VT(&v) = VT_ARRAY | VT_UI1;
+            V_ARRAY(&v) = &bytes.descriptor;
+            TypedValue value = {};
+            EXPECT_EQ(0, VariantToValue(&v, &value)) << count;
+            EXPECT_EQ(ValueNull, value.kind);
+            // As a field value: the wrong-type refusal, the value shown unchanged.
+            EXPECT_EQ(HRESULT(0x800A0D5D), recordset->slots->put_Collect(recordset, column, v)) << count;
+            VARIANT shown;
+            VariantInit(&shown);
+            ASSERT_EQ(S_OK, recordset->slots->get_Collect(recordset, column, &shown));
+            EXPECT_EQ(VARCMP_EQ, VarCmp(&shown, &before, 0, 0));
+            VariantClear(&shown);
+            // As schema restrictions only the first few elements are read.
+            ClaimedArray restrictions(sizeof(VARIANT), count, lower);
+            VARIANT list;
+            VariantInit(&list);
+            V_VT(&list) = VT_ARRAY | VT_VARIANT;
+            V_ARRAY(&list) = &restrictions.descriptor;
+            VARIANT missing;
+            VariantInit(&missing);
+            AdoRecordset* rows = nullptr;
+            AdoConnection* outside = reinterpret_cast<AdoConnection*>(connection);
+            EXPECT_EQ(S_OK, outside->slots->OpenSchema(outside, 20, list, missing, &rows));
+            if (rows) rows->slots->Release(rows);
+        }
+    }
+    EXPECT_EQ(S_OK, recordset->slots->CancelUpdate(recordset));
+    VariantClear(&before);
+    VariantClear(&column);
+    recordset->slots->Release(recordset);
+    ObjectRelease(&connection->header);
+}
+
 TEST_F(Linked, WillConnectMayCancelOrReplaceTheConnectionString) {
     std::wstring path = TempCopy("linked-willconnect.mdb");
     AdoConnection* connection = Make<AdoConnection>(ConnectionClassId, ConnectionInterfaceNumber);

@@ -6,8 +6,11 @@ import email.parser
 import glob
 import json
 import os
+import random
 import re
+import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -29,9 +32,22 @@ if essais.outil("ca", "Z:" + ca_der)[0] != 0:
 
 fixture_dir = tempfile.mkdtemp()
 fixture = os.path.join(fixture_dir, "fixture.txt")
-rapport_echappe = RAPPORT.decode().replace("\n", "\\n")
+# A report longer than the program keeps (it sends the first 524,287 bytes), and a capture wider
+# than 2,560 pixels (halved before it is encoded).
+rapport_fichier = os.path.join(fixture_dir, "rapport.txt")
+open(rapport_fichier, "wb").write(RAPPORT * (600000 // len(RAPPORT) + 1))
+RAPPORT_ENVOYE = open(rapport_fichier, "rb").read()[:524287]
+LARGEUR, HAUTEUR = 2562, 5
+mots = [random.getrandbits(24) for _ in range(LARGEUR * HAUTEUR)]
+pixels_fichier = os.path.join(fixture_dir, "pixels.raw")
+open(pixels_fichier, "wb").write(struct.pack(f"<{len(mots)}I", *mots))
+RGB_REDUIT = b"".join(struct.pack(">I", mots[r * LARGEUR + c])[1:]
+                      for r in range(0, HAUTEUR - 1, 2) for c in range(0, LARGEUR - 1, 2))
 open(fixture, "w", encoding="utf-8").write(
-    f"QlrMachine\t=>\t1\tQLR-0042\nQlrRapport\t=>\t{len(RAPPORT)}\t{rapport_echappe}\nmaj\t24\t43\ninfo\t0\tQUILOR OS 2.4\n")
+    "QlrMachine\t=>\t1\tQLR-0042\n"
+    f"QlrRapport\t=>\t0 fichier=Z:{rapport_fichier}\n"
+    f"QlrCaptureEcran\t*\t=>\t1 fichier=Z:{pixels_fichier}\t{LARGEUR}\t{HAUTEUR}\n"
+    "maj\t24\t43\ninfo\t0\tQUILOR OS 2.4\n")
 env = essais.environnement(QUILOR_STANDIN=fixture)
 
 
@@ -71,7 +87,7 @@ def verifier(nom, reponses, code_attendu, motif, tls=True, adresse=None, cert_se
 
 json200 = lambda corps: (200, {"Content-Type": "application/json"}, json.dumps(corps).encode())
 requetes = verifier("ticket 42", [json200({"ok": True, "numero": "42"})], 0,
-                    r"^SUGGESTION ENVOYEE numero=\[42\] raison=\[\] rapport=1 capture=0 png=0 machine=QLR-0042 fichier=\[\]\r\n$")
+                    r"^SUGGESTION ENVOYEE numero=\[42\] raison=\[\] rapport=1 capture=1 png=\d+ machine=QLR-0042 fichier=\[\]\r\n$")
 if len(requetes) != 1:
     echecs.append(f"{len(requetes)} requests")
 else:
@@ -86,17 +102,28 @@ else:
         echecs.append("body does not end with the closing line")
     recu = parties(q)
     noms = [p[0] for p in recu]
-    if noms != ["type", "prenom", "nom", "indicatif", "email", "message", "machine", "revision", "version", "rapport"]:
+    if noms != ["type", "prenom", "nom", "indicatif", "email", "message", "machine", "revision", "version", "rapport",
+                "capture"]:
         echecs.append(f"parts {noms}")
     else:
         valeurs = {p[0]: p[2] for p in recu}
         attendu = {"type": b"probleme", "prenom": b"Essai", "nom": b"Automatique", "message": MESSAGE,
-                   "machine": b"QLR-0042", "revision": b"43", "version": "QUILOR OS 2.4".encode(), "rapport": RAPPORT}
+                   "machine": b"QLR-0042", "revision": b"43", "version": "QUILOR OS 2.4".encode(), "rapport": RAPPORT_ENVOYE}
         for k, v in attendu.items():
             if valeurs[k] != v:
-                echecs.append(f"part {k}: {valeurs[k]!r} instead of {v!r}")
+                echecs.append(f"part {k}: {valeurs[k][:80]!r} ({len(valeurs[k])} bytes) instead of {v[:80]!r} ({len(v)})")
         if recu[9][1] != "rapport.txt":
             echecs.append(f"report file name {recu[9][1]}")
+        if recu[10][1] != "ecran.png":
+            echecs.append(f"capture file name {recu[10][1]}")
+        # The capture read back independently: chunks, CRCs, inflate, Sub filter, identify.
+        png, rgb = os.path.join(fixture_dir, "ecran.png"), os.path.join(fixture_dir, "ecran.rgb")
+        open(png, "wb").write(recu[10][2])
+        open(rgb, "wb").write(RGB_REDUIT)
+        verification = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "verifier_png.py"), png, rgb,
+                                       str(LARGEUR // 2), str(HAUTEUR // 2)], capture_output=True, text=True)
+        if verification.returncode != 0:
+            echecs.append(f"capture: {verification.stdout}{verification.stderr}")
 
 verifier("ok without ticket", [json200({"ok": True})], 0, r"ENVOYEE numero=\[\] raison=\[\]")
 verifier("not JSON", [(200, {}, b"<html>merci</html>")], 3, r"PAS-ENVOYEE numero=\[\] raison=\[la réponse du serveur est incompréhensible\].*fichier=\[C:\\Suggestion-\d{8}-\d{4}\.txt\]")
@@ -126,6 +153,7 @@ for adresse in ("https://localhost:0/", "https://localhost:65536/", "ftp://local
 if os.path.exists(RESULTAT):
     os.remove(RESULTAT)
 
+shutil.rmtree(fixture_dir, ignore_errors=True)
 for e in echecs:
     print("FAIL", e)
 print("suggestion:", "fail" if echecs else "ok")
