@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cartes_son.h"
+#include "partage_win.h"
 
 namespace {
 
@@ -32,12 +34,21 @@ void Import(int, const uint8_t*, uint32_t n) { importes.store(n); }
 
 Verrou verrou;
 
+// What WinMain does, once per process.
+void Demarrer()
+{
+    static bool fait = false;
+    if (fait) return;
+    VerrouInitialiser(&verrou);
+    DemarrerCartesSon(&verrou);
+    fait = true;
+}
+
 }  // namespace
 
 TEST(CartesSon, SeamPairIsListedAttachedAndPacedWithoutADevice)
 {
-    VerrouInitialiser(&verrou);
-    DemarrerCartesSon(&verrou);
+    Demarrer();
     EnumererAppareilsSon = PaireSansAppareil;
     ASSERT_EQ(ListerCartesSon(), 1);
     ASSERT_EQ(NombreCartesSon, 1);
@@ -89,4 +100,28 @@ TEST(CartesSon, SeamPairIsListedAttachedAndPacedWithoutADevice)
     DetacherCarteSon(1);
     for (int i = 0; i < 200 && CartesSon[0].flux; i++) Sleep(10);
     EXPECT_EQ(CartesSon[0].flux, nullptr) << "the card thread ended and freed its stream";
+}
+
+TEST(CartesSon, DialogLinesAndChoosingALineRewritesPartagerSon)
+{
+    char dossier[MAX_PATH];
+    GetTempPathA(MAX_PATH, dossier);
+    snprintf(CheminReglages, sizeof CheminReglages, "%sorvalde-cartes.ini", dossier);
+    DeleteFileA(CheminReglages);
+    Demarrer();
+    EnumererAppareilsSon = PaireSansAppareil;
+    ASSERT_NE(ListerLignesSon, nullptr) << "set at start-up";
+    for (int i = 0; i < NombreCartesSon; i++) CartesSon[i].prete = 0, CartesSon[i].dernier = DernierPret{};
+    static WCHAR lignes[LignesSonMax][TailleLigneSon];
+    ASSERT_EQ(ListerLignesSon(lignes, LignesSonMax), 1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(lignes[0])), u"Son   Haut-parleurs (Carte Wine) + enregistrement");
+    WCHAR texte[1200];
+    ChoisirLigneSon(0, texte, 1200);
+    EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(texte)).rfind(u"Carte son prêtée.", 0), 0u);
+    char valeur[200];
+    LireReglage("Reglages", "PartagerSON", "", valeur, sizeof valeur);
+    EXPECT_STREQ(valeur, "S:Haut-parleurs (Carte Wine)|E:Microphone (Carte Wine);");
+    ASSERT_EQ(ListerLignesSon(lignes, LignesSonMax), 1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(lignes[0])), u"Son   Haut-parleurs (Carte Wine) + enregistrement — PRÊTÉE");
+    DeleteFileA(CheminReglages);
 }

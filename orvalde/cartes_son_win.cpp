@@ -8,6 +8,8 @@
 
 #include "flux_son.h"
 #include "liaison.h"
+#include "partage_win.h"
+#include "texte.h"
 
 namespace {
 
@@ -194,6 +196,57 @@ DWORD WINAPI ThreadListeSon(LPVOID)
     return 0;
 }
 
+const char16_t* const MotsLecture[6] = {u"pas demandée", u"bonne", u"REFUSÉE", u"INTROUVABLE", u"EN PANNE", u"EMBALLÉE"};
+const char16_t* const MotsEnregistrement[6] = {u"pas demandé", u"bon", u"REFUSÉ", u"INTROUVABLE", u"EN PANNE", u"EMBALLÉ"};
+
+// The dialog's card lines, built under the device lock.
+int ListerLignesCartes(WCHAR (*lignes)[TailleLigneSon], int max)
+{
+    ListerCartesSon();
+    VerrouPrendre(VerrouAppareilsCartes);
+    int n = ElementListeSon(-1, nullptr, nullptr);
+    if (n > max) n = max;
+    for (int i = 0; i < n; i++) {
+        char16_t* t = reinterpret_cast<char16_t*>(lignes[i]);
+        t[0] = 0;
+        CarteSon* c;
+        int genre;
+        if (!ElementListeSon(i, &c, &genre)) continue;
+        const bool lecture = c->lecture[0] != 0, enregistrement = c->enregistrement[0] != 0;
+        if (genre == LigneCarte) {
+            AjouterTexte(t, TailleLigneSon, u"Son   ");
+            AjouterTexte(t, TailleLigneSon, lecture ? c->lecture : c->enregistrement);
+            AjouterTexte(t, TailleLigneSon, lecture && enregistrement ? u" + enregistrement"
+                                            : lecture                 ? u" (lecture seule)"
+                                                                      : u" (enregistrement seul)");
+            if (!c->present) AjouterTexte(t, TailleLigneSon, u" — absente");
+            if (c->prete) AjouterTexte(t, TailleLigneSon, u" — PRÊTÉE");
+        } else {
+            AjouterTexte(t, TailleLigneSon, u"        dernier prêt : ");
+            if (lecture) {
+                AjouterTexte(t, TailleLigneSon, u"lecture ");
+                AjouterTexte(t, TailleLigneSon, MotsLecture[c->dernier.statutLecture % 6]);
+            }
+            if (lecture && enregistrement) AjouterTexte(t, TailleLigneSon, u" ; ");
+            if (enregistrement) {
+                AjouterTexte(t, TailleLigneSon, u"enregistrement ");
+                AjouterTexte(t, TailleLigneSon, MotsEnregistrement[c->dernier.statutEnregistrement % 6]);
+            }
+            AjouterTexte(t, TailleLigneSon, u"   (la choisir : détail)");
+        }
+    }
+    VerrouRendre(VerrouAppareilsCartes);
+    return n;
+}
+
+void ChoisirLigneCarte(int ligne, WCHAR* texte, int taille)
+{
+    TexteCarteSon(ligne, reinterpret_cast<char16_t*>(texte), (size_t)taille);
+    static char valeur[PartagerSonMax];
+    EcrirePartagerSon(valeur, sizeof valeur);
+    EcrireReglage("Reglages", "PartagerSON", valeur);
+}
+
 }  // namespace
 
 const AppareilsSon AppareilsWave = {OuvrirLectureWave,        EcrireLectureWave,       LectureRendueWave,
@@ -226,6 +279,10 @@ void DemarrerCartesSon(Verrou* verrouAppareils)
     SonTampons = n < 3 ? 3 : n > 8 ? 8 : (uint32_t)n;
     TunnelSon.DemarrerThreadCarte = DemarrerThreadCarte;
     TunnelSon.Maintenant = HorlogeMicro;
+    DemarrerListeSon = DemarrerThreadListeSon;
+    BrancherCartesAuTunnel();
+    ListerLignesSon = ListerLignesCartes;
+    ChoisirLigneSon = ChoisirLigneCarte;
 }
 
 int ListerCartesSon(void)

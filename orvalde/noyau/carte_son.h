@@ -106,5 +106,9 @@ extern uint32_t SonTampons;  // 3..8, read once at start
 int BrancherCarteSon(int emplacement, uint32_t bus);
 // Stops the card attached to the slot; its thread frees the stream.
 void DetacherCarteSon(int emplacement);
+// The cards become the tunnel's third emulated kind, answering through its functions.
+void BrancherCartesAuTunnel(void);
+// Started by each device list while a card is lent (the list refresher); set by the front end.
+extern void (*DemarrerListeSon)(void);
 // One URB of a card slot (header read, payload after it): 0 when the slot must close.
 int UrbCarteSon(int emplacement, const EnteteUrb& entete, const uint8_t* charge, uint32_t nCharge);
