@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "essai_fenetre.h"
 #include "essais.h"
 #include "fenetre.h"
 #include "liaison.h"
@@ -18,13 +19,6 @@
 namespace {
 
 const char Legende[] = "Partager un appareil";
-
-std::string Variable(const char* nom)
-{
-    char v[2048];
-    DWORD n = GetEnvironmentVariableA(nom, v, sizeof v);
-    return n > 0 && n < sizeof v ? v : "";
-}
 
 std::string Utf8(const WCHAR* t)
 {
@@ -94,28 +88,7 @@ void Capture(HWND fenetre, const char* nom)
     HDC dc = GetWindowDC(fenetre);
     BitBlt(toile.dc, 0, 0, toile.largeur, toile.hauteur, dc, 0, 0, SRCCOPY);
     ReleaseDC(fenetre, dc);
-    std::string chemin = std::string(QUILOR_BIN_DIR) + "/../screenshots";
-    CreateDirectoryA(chemin.c_str(), nullptr);
-    FILE* fichier = fopen((chemin + "/" + nom + ".bmp").c_str(), "wb");
-    if (!fichier) return;
-    BITMAPFILEHEADER fh = {};
-    BITMAPINFOHEADER ih = {};
-    ih.biSize = sizeof ih;
-    ih.biWidth = toile.largeur;
-    ih.biHeight = -toile.hauteur;
-    ih.biPlanes = 1;
-    ih.biBitCount = 32;
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof ih;
-    fh.bfSize = fh.bfOffBits + 4 * toile.largeur * toile.hauteur;
-    fwrite(&fh, sizeof fh, 1, fichier);
-    fwrite(&ih, sizeof ih, 1, fichier);
-    for (int y = 0; y < toile.hauteur; y++)
-        for (int x = 0; x < toile.largeur; x++) {
-            uint32_t p = toile.Pixel(x, y);
-            fwrite(&p, 4, 1, fichier);
-        }
-    fclose(fichier);
+    EcrireBmp(nom, toile);
 }
 
 // The dialog's picture is taken on its own thread, inside the modal loop: a message hook
