@@ -113,7 +113,8 @@ struct Repondeur {
                     textes.push_back(t);
                 }
                 PostMessageA(b, WM_COMMAND, bouton, 0);
-                for (int k = 0; k < 40 && IsWindow(b); k++) Sleep(50);
+                // A loaded machine can take seconds to close the box: never answer it twice.
+                for (int k = 0; k < 400 && IsWindow(b) && !fin; k++) Sleep(50);
             }
         });
     }

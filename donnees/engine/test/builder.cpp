@@ -437,6 +437,25 @@ std::vector<uint8_t> JetFileBuilder::Bytes() {
 
 int JetFileBuilder::WriteTo(const std::string& path) { return WriteFileBytes(path, Bytes()); }
 
+namespace {
+
+// The folders a test program made, removed with what they hold when it exits: a run leaves
+// nothing behind in the temporary folder.
+struct TempFolders {
+    std::vector<std::filesystem::path> paths;
+    ~TempFolders() {
+        std::error_code ec;
+        for (const auto& p : paths) std::filesystem::remove_all(p, ec);
+    }
+};
+
+TempFolders& MadeFolders() {
+    static TempFolders folders;
+    return folders;
+}
+
+}  // namespace
+
 std::string MakeTempFolder(const char* tag) {
     // Test programs run side by side: the name mixes a random value with the clock.
     static unsigned counter = 0;
@@ -449,7 +468,10 @@ std::string MakeTempFolder(const char* tag) {
         std::filesystem::path p =
             base / ("quilor-" + std::string(tag) + "-" + std::to_string(token % 1000000007ull) + "-" +
                     std::to_string(counter++));
-        if (std::filesystem::create_directory(p, ec)) return p.u8string();
+        if (std::filesystem::create_directory(p, ec)) {
+            MadeFolders().paths.push_back(p);
+            return p.u8string();
+        }
     }
     return std::string();
 }
