@@ -42,13 +42,18 @@ void Pomper(DWORD ms) {
 std::string Avertissement(const char *titre) { return Repondre(titre, IDOK); }
 
 std::string Repondre(const char *titre, int bouton, DWORD attente) {
+  // A box just answered may stay, hidden, for a while under load: it is never the next one.
+  static HWND answered = nullptr;
   for (DWORD essai = 0; essai < attente / 50; essai++) {
-    HWND boite = FindWindowA("#32770", titre);
+    HWND boite = nullptr;
+    while ((boite = FindWindowExA(nullptr, boite, "#32770", titre)) != nullptr)
+      if (boite != answered && IsWindowVisible(boite)) break;
     if (boite) {
       char texte[2048] = "";
       GetWindowTextA(GetDlgItem(boite, 0xFFFF), texte, sizeof texte);
       PostMessageA(boite, WM_COMMAND, static_cast<WPARAM>(bouton), 0);
-      for (int k = 0; k < 40 && IsWindow(boite) && IsWindowVisible(boite); k++) Sleep(50);
+      answered = boite;
+      for (int k = 0; k < 200 && IsWindow(boite) && IsWindowVisible(boite); k++) Sleep(50);
       return texte;
     }
     Sleep(50);

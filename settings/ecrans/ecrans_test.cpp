@@ -84,14 +84,25 @@ DWORD Console(const char *arguments, std::string *sortie, DWORD *duree) {
   si.hStdOutput = h;
   si.hStdError = h;
   PROCESS_INFORMATION pi = {};
-  DWORD code = 1000, debut = GetTickCount();
+  DWORD code = 1000;
+  *duree = 0;
   if (CreateProcessA(nullptr, &ligne[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-    WaitForSingleObject(pi.hProcess, 10000);
+    // How long the number windows stay up, not the process's life: starting a Wine process
+    // under load takes seconds of its own.
+    DWORD debut = GetTickCount(), vue = 0, derniere = 0;
+    bool vue_une_fois = false;
+    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT && GetTickCount() - debut < 15000) {
+      if (FindWindowA("EcranNumero", nullptr)) {
+        derniere = GetTickCount();
+        if (!vue_une_fois) vue = derniere;
+        vue_une_fois = true;
+      }
+    }
+    if (vue_une_fois) *duree = derniere - vue;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
   }
-  *duree = GetTickCount() - debut;
   CloseHandle(h);
   *sortie = LireFichier(chemin);
   return code;
@@ -111,10 +122,13 @@ TEST(ConsoleEcrans, TheListingTheUsageAndAnImmediateIdentification) {
                         bureau);
   EXPECT_EQ(Console("Liste", &sortie, &duree), 1u);
   EXPECT_EQ(sortie, "ecrans liste | etendu | miroir | identifier [SECONDES]\r\n");
+  // The numbers stay up for the seconds given, 5 without any: "0" and "abc" close them at once.
   for (const char *a : {"identifier 0", "identifier abc"}) {
     EXPECT_EQ(Console(a, &sortie, &duree), 0u) << a;
-    EXPECT_LT(duree, 3000u) << a;
+    EXPECT_LT(duree, 2500u) << a;
   }
+  EXPECT_EQ(Console("identifier 3", &sortie, &duree), 0u);
+  EXPECT_GE(duree, 2500u);
   EXPECT_EQ(Console("miroir", &sortie, &duree), 0u);
   EXPECT_NE(LireFichier(Journal).find("QlrEcransMode\t0\n"), std::string::npos);
 }
