@@ -11,85 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "cartes_son.h"
-#include "partage_win.h"
+#include "essai_carte_son.h"
 
-namespace {
-
-void PaireSansAppareil(NomSon sorties[NomsSonMax], int* nSorties, NomSon entrees[NomsSonMax], int* nEntrees)
-{
-    memcpy(sorties[0], u"Haut-parleurs (Carte Wine)", 27 * 2);
-    memcpy(entrees[0], u"Microphone (Carte Wine)", 24 * 2);
-    *nSorties = *nEntrees = 1;
-}
-
-std::atomic<uint32_t> completes{0};
-std::atomic<uint32_t> importes{0};
-void Iso(int, uint32_t, int32_t statut, const DescripteurIso*, uint32_t, const uint8_t*, uint32_t)
-{
-    if (statut == 0) completes.fetch_add(1);
-}
-void Urb(int, uint32_t, int32_t, const uint8_t*, uint32_t) {}
-void Import(int, const uint8_t*, uint32_t n) { importes.store(n); }
-
-Verrou verrou;
-
-// What WinMain does, once per process.
-void Demarrer()
-{
-    static bool fait = false;
-    if (fait) return;
-    VerrouInitialiser(&verrou);
-    DemarrerCartesSon(&verrou);
-    fait = true;
-}
-
-}  // namespace
+using namespace essai_carte;
 
 TEST(CartesSon, SeamPairIsListedAttachedAndPacedWithoutADevice)
 {
-    Demarrer();
-    EnumererAppareilsSon = PaireSansAppareil;
-    ASSERT_EQ(ListerCartesSon(), 1);
-    ASSERT_EQ(NombreCartesSon, 1);
+    ASSERT_EQ(BrancherCarte(), 320u);
     EXPECT_STREQ(CartesSon[0].libelle, "Carte Wine (pret)");
-    CartesSon[0].prete = 1;
-    TunnelSon.RepondreUrbIso = Iso;
-    TunnelSon.RepondreUrb = Urb;
-    TunnelSon.RepondreImport = Import;
-    ASSERT_EQ(BrancherCarteSon(1, 101), 1);
-    EXPECT_EQ(importes.load(), 320u);
 
-    EnteteUrb e = {};
-    e.commande = CmdSubmit;
-    e.nPaquets = PasIsochrone;
-    const uint8_t alternance[8] = {0x01, 11, 1, 0, 1, 0, 0, 0};
-    memcpy(e.setup, alternance, 8);
-    ASSERT_EQ(UrbCarteSon(1, e, nullptr, 0), 1);
-
-    // 1 ms OUT URBs of one 192-byte packet, kept 16 deep, for two seconds.
-    std::vector<uint8_t> charge(192 + TailleDescripteurIso);
-    DescripteurIso d = {0, 192, 0, 0};
-    EcrireDescripteurIso(d, charge.data() + 192);
-    e.direction = 0;
-    e.endpoint = 1;
-    e.nPaquets = 1;
-    e.longueur = 192;
-    uint32_t envoyes = 0;
-    const uint64_t debut = HorlogeMicro();
+    // Two seconds of playback; the rate is read over the last 1.5 s.
     uint32_t completesDebut = 0;
-    while (HorlogeMicro() - debut < 2000000) {
-        VerrouPrendre(&verrou);
-        uint32_t enFile = CartesSon[0].flux ? CartesSon[0].flux->nSortie : 16;
-        VerrouRendre(&verrou);
-        if (enFile < 15) {
-            e.seqnum = ++envoyes;
-            UrbCarteSon(1, e, charge.data(), (uint32_t)charge.size());
-        } else {
-            Sleep(1);
-        }
-        if (!completesDebut && HorlogeMicro() - debut >= 500000) completesDebut = completes.load();
-    }
+    NourrirLecture(2000000, [&](uint64_t t) {
+        if (!completesDebut && t >= 500000) completesDebut = completes.load();
+    });
     const uint32_t total = completes.load();
     const double trames = (total - completesDebut) * 48.0 / 1.5;
     printf("frames completed per second over the last 1.5 s: %.0f (48000 expected)\n", trames);
@@ -97,9 +32,7 @@ TEST(CartesSon, SeamPairIsListedAttachedAndPacedWithoutADevice)
     // machine slows the feeding loop. The stream must only keep completing.
     EXPECT_GT(total, 100u) << "the remote stream never stalls";
     EXPECT_EQ(CartesSon[0].dernier.statutLecture, 3) << "no device of that name: INTROUVABLE";
-    DetacherCarteSon(1);
-    for (int i = 0; i < 200 && CartesSon[0].flux; i++) Sleep(10);
-    EXPECT_EQ(CartesSon[0].flux, nullptr) << "the card thread ended and freed its stream";
+    EXPECT_TRUE(DetacherCarte()) << "the card thread ended and freed its stream";
 }
 
 TEST(CartesSon, DialogLinesAndChoosingALineRewritesPartagerSon)
@@ -108,7 +41,7 @@ TEST(CartesSon, DialogLinesAndChoosingALineRewritesPartagerSon)
     GetTempPathA(MAX_PATH, dossier);
     snprintf(CheminReglages, sizeof CheminReglages, "%sorvalde-cartes.ini", dossier);
     DeleteFileA(CheminReglages);
-    Demarrer();
+    DemarrerCartes();
     EnumererAppareilsSon = PaireSansAppareil;
     ASSERT_NE(ListerLignesSon, nullptr) << "set at start-up";
     for (int i = 0; i < NombreCartesSon; i++) CartesSon[i].prete = 0, CartesSon[i].dernier = DernierPret{};

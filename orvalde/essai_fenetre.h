@@ -61,11 +61,15 @@ inline void Capturer(HWND fenetre, Toile* toile)
     ReleaseDC(fenetre, dc);
 }
 
-inline HWND Demarrer()
+// A fresh window whose settings file holds ini (none when empty).
+inline HWND Demarrer(const std::string& ini = "")
 {
     std::string profil = Temporaire("orvalde-profil");
     CreateDirectoryA(profil.c_str(), nullptr);
-    DeleteFileA((profil + "\\orvalde.ini").c_str());
+    if (ini.empty())
+        DeleteFileA((profil + "\\orvalde.ini").c_str());
+    else
+        EcrireFichier(profil + "\\orvalde.ini", ini);
     // Wine's own value would otherwise win.
     SetEnvironmentVariableA("USERPROFILE", profil.c_str());
     HWND f = DemarrerOrvalde(GetModuleHandleW(nullptr));

@@ -12,8 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "essais.h"
-#include "fenetre.h"
+#include "essai_fenetre.h"
 #include "gestion_distante.h"
 #include "gestion_fenetre.h"
 #include "liaison.h"
@@ -22,48 +21,6 @@
 #include "stations.h"
 
 namespace {
-
-std::string Variable(const char* nom)
-{
-    char v[1024];
-    DWORD n = GetEnvironmentVariableA(nom, v, sizeof v);
-    return n > 0 && n < sizeof v ? v : "";
-}
-
-// A Linux path as Wine shows it.
-std::string CheminWine(std::string chemin)
-{
-    for (char& c : chemin)
-        if (c == '/') c = '\\';
-    return chemin.empty() || chemin[0] != '\\' ? chemin : "Z:" + chemin;
-}
-
-void EcrireBmp(const std::string& nom, const Toile& toile)
-{
-    std::string chemin = std::string(QUILOR_BIN_DIR) + "/../screenshots";
-    CreateDirectoryA(chemin.c_str(), nullptr);
-    chemin += "/" + nom + ".bmp";
-    FILE* f = fopen(chemin.c_str(), "wb");
-    if (!f) return;
-    BITMAPFILEHEADER fh = {};
-    BITMAPINFOHEADER ih = {};
-    ih.biSize = sizeof ih;
-    ih.biWidth = toile.largeur;
-    ih.biHeight = -toile.hauteur;
-    ih.biPlanes = 1;
-    ih.biBitCount = 32;
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof ih;
-    fh.bfSize = fh.bfOffBits + 4 * toile.largeur * toile.hauteur;
-    fwrite(&fh, sizeof fh, 1, f);
-    fwrite(&ih, sizeof ih, 1, f);
-    for (int y = 0; y < toile.hauteur; y++)
-        for (int x = 0; x < toile.largeur; x++) {
-            uint32_t p = toile.Pixel(x, y);
-            fwrite(&p, 4, 1, f);
-        }
-    fclose(f);
-}
 
 // The management window's client area as painted (PrintWindow-free: paint into the bitmap).
 uint32_t Pixel(HWND f, int x, int y, const char* capture = nullptr)
@@ -79,13 +36,6 @@ uint32_t Pixel(HWND f, int x, int y, const char* capture = nullptr)
 const uint32_t PointRegarde = 0x9CA3AF, PointAllume = 0x16A34A, PointEteint = 0xD97706, PointFerme = 0x2563EB;
 uint32_t Point(HWND f) { return Pixel(f, 67, 164); }
 
-std::u16string Texte(HWND f)
-{
-    WCHAR b[1024];
-    int n = GetWindowTextW(f, b, 1024);
-    return std::u16string(reinterpret_cast<const char16_t*>(b), (size_t)n);
-}
-
 std::string Section(const std::string& adresse, const char* cle)
 {
     char v[400];
@@ -95,16 +45,9 @@ std::string Section(const std::string& adresse, const char* cle)
 
 HWND principale;
 
-HWND Demarrer(const std::string& ini = "")
+HWND DemarrerGestion(const std::string& ini = "")
 {
-    std::string profil = Temporaire("orvalde-gestion");
-    CreateDirectoryA(profil.c_str(), nullptr);
-    EcrireFichier(profil + "\\orvalde.ini", ini);
-    SetEnvironmentVariableA("USERPROFILE", profil.c_str());
-    principale = DemarrerOrvalde(GetModuleHandleW(nullptr));
-    ShowWindow(principale, SW_SHOW);
-    UpdateWindow(principale);
-    Pomper(200);
+    principale = Demarrer(ini);
     return principale;
 }
 
@@ -120,29 +63,11 @@ void Cliquer(HWND f, int bouton, int xHaut = -1, int yHaut = -1)
     SendMessageW(f, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
 }
 
-// The text of the visible box captioned titre, answered with bouton; a box just answered may
-// linger hidden a moment, so only a visible one counts. Empty when none comes within 8 s.
-std::string RepondreVisible(const char* titre, int bouton)
-{
-    for (int essai = 0; essai < 160; essai++) {
-        for (HWND b = FindWindowExA(nullptr, nullptr, "#32770", titre); b; b = FindWindowExA(nullptr, b, "#32770", titre)) {
-            if (!IsWindowVisible(b)) continue;
-            char texte[2048] = "";
-            GetWindowTextA(GetDlgItem(b, 0xFFFF), texte, sizeof texte);
-            PostMessageA(b, WM_COMMAND, (WPARAM)bouton, 0);
-            for (int k = 0; k < 40 && IsWindow(b) && IsWindowVisible(b); k++) Sleep(50);
-            return texte;
-        }
-        Sleep(50);
-    }
-    return "";
-}
-
 // The box captioned titre answered with bouton while the main thread runs action.
 std::string AvecBoite(const char* titre, int bouton, const std::function<void()>& action)
 {
     std::string texte;
-    std::thread t([&] { texte = RepondreVisible(titre, bouton); });
+    std::thread t([&] { texte = Repondre(titre, bouton, 8000); });
     action();
     t.join();
     return texte;
@@ -175,7 +100,7 @@ int VersEcoute(Prise prise, uint32_t adresse, uint16_t port, const void* donnees
 
 TEST_F(Gestion, EmptyAddressAsksForItAndOpensNothing)
 {
-    Demarrer();
+    DemarrerGestion();
     Adresse("");
     std::string texte = AvecBoite("Gestion à distance", IDOK, [] { SendMessageW(principale, WM_COMMAND, IdGestion, 0); });
     EXPECT_EQ(texte, "Tapez d'abord l'adresse de l'ordinateur.");
@@ -185,7 +110,7 @@ TEST_F(Gestion, EmptyAddressAsksForItAndOpensNothing)
 
 TEST_F(Gestion, NeverReachedStationThenStaleAndFreshProbes)
 {
-    Demarrer();
+    DemarrerGestion();
     Adresse("pc-salon:6000");
     SendMessageW(principale, WM_SYSCOMMAND, 0x7F10, 0);
     HWND f = FenetreGestion();
@@ -235,7 +160,7 @@ TEST_F(Gestion, ReportedStationCardAndJournal)
                       std::to_string(vu) + "\r\nj1=2026-11-02 22:40 mis en veille\r\nj2=" + aujourdhui +
                       " 09:15 allumé par le bouton\r\nl1=" + aujourdhui +
                       " 10:02 réveil envoyé d'ici (A8:A1:59:0F:3E:7D)\r\nl2=sans date\r\n";
-    Demarrer(ini);
+    DemarrerGestion(ini);
     Adresse("salon");
     SendMessageW(principale, WM_COMMAND, IdGestion, 0);
     HWND f = FenetreGestion();
@@ -277,7 +202,7 @@ TEST_F(Gestion, WakeButtonBoxesAndPacketsThroughTheSeam)
     EnvoyerDatagrammeReveil = VersEcoute;
     destinations.clear();
 
-    Demarrer();
+    DemarrerGestion();
     Adresse("pc-salon");
     SendMessageW(principale, WM_COMMAND, IdGestion, 0);
     HWND f = FenetreGestion();
@@ -329,7 +254,7 @@ TEST_F(Gestion, WakeButtonBoxesAndPacketsThroughTheSeam)
 
 TEST_F(Gestion, RestartAsksFirstAndRefusesAnOffStation)
 {
-    Demarrer();
+    DemarrerGestion();
     // Port 1 refuses at once: the probe's answer, state 3, comes first and stays for 5 s.
     Adresse("127.0.0.1:1");
     SendMessageW(principale, WM_COMMAND, IdGestion, 0);
@@ -350,8 +275,8 @@ TEST_F(Gestion, RestartAsksFirstAndRefusesAnOffStation)
     // Yes, but no password typed: the box that sends the user to the main window.
     std::string second;
     std::thread t([&] {
-        texte = RepondreVisible("Gestion à distance", IDYES);
-        second = RepondreVisible("Gestion à distance", IDOK);
+        texte = Repondre("Gestion à distance", IDYES, 8000);
+        second = Repondre("Gestion à distance", IDOK, 8000);
     });
     Cliquer(f, 3);
     t.join();
@@ -367,7 +292,7 @@ TEST_F(Gestion, RestartOverItsOwnConnection)
 {
     std::string port = Variable("ORVALDE_PORT");
     if (port.empty()) GTEST_SKIP() << "run by the peer (orvalde_gestion_pair)";
-    Demarrer();
+    DemarrerGestion();
     std::string adresse = "127.0.0.1:" + port;
     EcrireReglage("Empreintes", adresse.c_str(), Variable("ORVALDE_EMPREINTE").c_str());
     Adresse(adresse.c_str());
@@ -392,7 +317,7 @@ TEST_F(Gestion, RestartOverItsOwnConnection)
 
 TEST_F(Gestion, DesktopButtonConnectsWithATypedPasswordElseAsksForIt)
 {
-    Demarrer();
+    DemarrerGestion();
     Adresse("127.0.0.1:1");
     SendMessageW(principale, WM_COMMAND, IdGestion, 0);
     HWND f = FenetreGestion();

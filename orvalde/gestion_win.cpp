@@ -495,6 +495,8 @@ void OuvrirGestion(void)
     _snwprintf(titre, 260, L"Gestion à distance - %ls", a);
     titre[259] = 0;
     const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    // The layout is in 96-dpi pixels: the program does not declare itself DPI-aware, so on a
+    // denser screen the system scales the whole window, text and pictures alike.
     RECT r = {0, 0, 980, 680};
     AdjustWindowRect(&r, style, FALSE);
     f = CreateWindowExW(0, ClasseGestion, titre, style, 160, 60, r.right - r.left, r.bottom - r.top, nullptr, nullptr,

@@ -123,24 +123,11 @@ LRESULT CALLBACK FenetreConnexion(HWND f, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
-  WNDCLASSA classe{};
-  classe.lpfnWndProc = FenetreConnexion;
-  classe.hInstance = instance;
-  classe.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = "EtatReseau";
-  if (!RegisterClassA(&classe)) return 1;
+  if (!EnregistrerClasseProgramme(instance, "EtatReseau", FenetreConnexion)) return 1;
   HWND f = CreerFenetre("EtatReseau", "État du réseau", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 360, 150, 560, 380,
                         nullptr, nullptr, instance);
   if (!f) return 1;
   ShowWindow(f, affichage);
   UpdateWindow(f);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(f, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  return BoucleDialogue(f);
 }

@@ -98,14 +98,7 @@ int Boucle() {
 }
 
 int Classe(const char* nom, WNDPROC procedure) {
-  WNDCLASSA c{};
-  c.lpfnWndProc = procedure;
-  c.hInstance = GetModuleHandleA(nullptr);
-  c.hIcon = LoadIconA(c.hInstance, MAKEINTRESOURCEA(1));
-  c.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  c.lpszClassName = nom;
-  return RegisterClassA(&c) != 0;
+  return EnregistrerClasseProgramme(GetModuleHandleA(nullptr), nom, procedure);
 }
 
 // ---- The send window ----

@@ -101,24 +101,11 @@ LRESULT CALLBACK FenetreDons(HWND f, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
-  WNDCLASSA classe{};
-  classe.lpfnWndProc = FenetreDons;
-  classe.hInstance = instance;
-  classe.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = "Dons";
-  if (!RegisterClassA(&classe)) return 1;
+  if (!EnregistrerClasseProgramme(instance, "Dons", FenetreDons)) return 1;
   HWND f = CreerFenetre("Dons", "Faire un don", WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 584, 410, nullptr,
                         nullptr, instance);
   if (!f) return 1;
   ShowWindow(f, affichage);
   UpdateWindow(f);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(f, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  return BoucleDialogue(f);
 }

@@ -195,25 +195,12 @@ LRESULT CALLBACK FenetreEcheance(HWND f, UINT message, WPARAM w, LPARAM l) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   int etat = LireRendezVous();
   if (etat <= 0) return 0;
-  WNDCLASSA classe{};
-  classe.lpfnWndProc = FenetreEcheance;
-  classe.hInstance = instance;
-  classe.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = "MajPrevue";
-  if (!RegisterClassA(&classe)) return 1;
+  if (!EnregistrerClasseProgramme(instance, "MajPrevue", FenetreEcheance)) return 1;
   HWND f = CreateWindowExA(WS_EX_TOPMOST, "MajPrevue", Traduire("Mise à jour de QUILOR OS"), WS_CAPTION | WS_SYSMENU,
                            CW_USEDEFAULT, CW_USEDEFAULT, 596, 336, nullptr, nullptr, instance, nullptr);
   if (!f) return 1;
   AfficherRendezVous(f, etat);
   ShowWindow(f, affichage);
   UpdateWindow(f);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(f, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  return BoucleDialogue(f);
 }

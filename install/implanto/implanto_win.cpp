@@ -188,14 +188,7 @@ LRESULT CALLBACK FenetreImplanto(HWND f, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
-  WNDCLASSA classe{};
-  classe.lpfnWndProc = FenetreImplanto;
-  classe.hInstance = instance;
-  classe.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = "Implanto";
-  if (!RegisterClassA(&classe)) return 1;
+  if (!EnregistrerClasseProgramme(instance, "Implanto", FenetreImplanto)) return 1;
   HWND f = CreateWindowExA(0, "Implanto", Traduire("Installer QUILOR OS sur ce PC"),
                            WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT, 640, 360, nullptr,
                            nullptr, instance, nullptr);

@@ -419,14 +419,7 @@ void PageTerminee(int icone) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
   g.ligneChoisie = -1;
-  WNDCLASSA classe{};
-  classe.lpfnWndProc = FenetreInstaller;
-  classe.hInstance = instance;
-  classe.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = "Installer";
-  if (!RegisterClassA(&classe)) return 1;
+  if (!EnregistrerClasseProgramme(instance, "Installer", FenetreInstaller)) return 1;
   g.fenetre = CreerFenetre("Installer", "Installer un programme", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                            (GetSystemMetrics(SM_CXSCREEN) - kLargeur) / 2,
                            (GetSystemMetrics(SM_CYSCREEN) - 522) / 2, kLargeur, kHauteur, nullptr, nullptr, instance);

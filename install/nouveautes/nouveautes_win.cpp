@@ -356,14 +356,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
     std::snprintf(g.titreFenetre, sizeof g.titreFenetre, Traduire("Nouveautés de QUILOR OS — révision %u"), g.enService);
   else
     std::snprintf(g.titreFenetre, sizeof g.titreFenetre, "%s", Traduire("Nouveautés de QUILOR OS"));
-  WNDCLASSA classe{};
-  classe.lpfnWndProc = FenetreNouveautes;
-  classe.hInstance = instance;
-  classe.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = "Nouveautes";
-  if (!RegisterClassA(&classe)) return 1;
+  if (!EnregistrerClasseProgramme(instance, "Nouveautes", FenetreNouveautes)) return 1;
   DWORD style = WS_CAPTION | WS_SYSMENU;
   RECT r = {0, 0, kLargeurClient, kHauteurClient};
   AdjustWindowRect(&r, style, FALSE);
@@ -376,11 +369,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
   if (!f) return 1;
   ShowWindow(f, affichage);
   UpdateWindow(f);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(f, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  return BoucleDialogue(f);
 }

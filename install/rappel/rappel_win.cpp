@@ -104,11 +104,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   if (!f) return 1;
   ShowWindow(f, affichage);
   UpdateWindow(f);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(f, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  return BoucleDialogue(f);
 }

@@ -463,27 +463,14 @@ LRESULT CALLBACK FenetreSuggestion(HWND f, UINT message, WPARAM w, LPARAM l) {
 }
 
 int ModeFiche(HINSTANCE instance, int affichage) {
-  WNDCLASSA classe{};
-  classe.lpfnWndProc = FenetreSuggestion;
-  classe.hInstance = instance;
-  classe.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = "Suggestion";
-  if (!RegisterClassA(&classe)) return 1;
+  if (!EnregistrerClasseProgramme(instance, "Suggestion", FenetreSuggestion)) return 1;
   HWND f = CreateWindowExA(0, "Suggestion", Traduire(kTitre), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
                            CW_USEDEFAULT, 716, 630, nullptr, nullptr, instance, nullptr);
   if (!f) return 1;
   ShowWindow(f, affichage ? affichage : SW_SHOWNORMAL);
   UpdateWindow(f);
   Focaliser(IdMessage);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(f, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  return BoucleDialogue(f);
 }
 
 }  // namespace

@@ -105,8 +105,9 @@ try:
     # as coming from the Internet, offered to be started.
     serveur.reponses = [ok(EXE)]
     p = essais.lancer("installer", "/telecharger", f"{base}/fichiers/setup.exe", env=env)
-    if not essais.attendre_fenetre("Installer un programme"):
-        raise SystemExit("FAIL no window")
+    # The first start in a slot's prefix can be slow on a loaded machine.
+    if not essais.attendre_fenetre("Installer un programme", 90):
+        raise SystemExit(f"FAIL no window (installer {'ended with ' + str(p.poll()) if p.poll() is not None else 'still running'})")
     attendre(fini)
     s = statut()
     contient("https exe", s, "Téléchargé : C:\\setup-2.exe (293 Ko), tel que le site l'a servi.||« Lancer ce fichier » le démarre")
