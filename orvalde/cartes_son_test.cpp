@@ -12,16 +12,10 @@
 #include <vector>
 
 #include "cartes_son.h"
+#include "essai_cartes_son.h"
 #include "partage_win.h"
 
 namespace {
-
-void PaireSansAppareil(NomSon sorties[NomsSonMax], int* nSorties, NomSon entrees[NomsSonMax], int* nEntrees)
-{
-    memcpy(sorties[0], u"Haut-parleurs (Carte Wine)", 27 * 2);
-    memcpy(entrees[0], u"Microphone (Carte Wine)", 24 * 2);
-    *nSorties = *nEntrees = 1;
-}
 
 std::atomic<uint32_t> completes{0};
 std::atomic<uint32_t> importes{0};
