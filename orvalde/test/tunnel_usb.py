@@ -1,20 +1,23 @@
-"""The remote side of orvalde's USB/IP tunnel, for tests only, written from USB/IP 1.1.1 and
-USB 2.0 chapter 9 (with the CDC ACM class descriptors):
+"""The remote side of orvalde's USB/IP tunnel, for tests only, written from USB/IP 1.1.1,
+USB 2.0 chapter 9, CDC ACM (PSTN) and USB Audio Class 1.0:
 
 - `Importateur`: what a USB/IP client stack does over TunnelUsb slots (open, device list,
   import, control/bulk/interrupt/iso URBs, unlink), with the seqnums it owns;
-- `verifier_descripteurs`: a descriptor checker written from USB 2.0 chapter 9 and CDC 1.1;
+- `verifier_descripteurs`: a descriptor checker written from USB 2.0 chapter 9, CDC 1.1 and
+  (`audio`) USB Audio Class 1.0; `verifier_carte` adds the lent sound card's own figures;
 - `FauxUsbipd`: a usbipd on 127.0.0.1 with canned devices (an ordinary one, one whose bus id
   begins with "9-", one with 17 interfaces, optionally a stall mid-list) and an import relay
   that checks the 40 request bytes and then echoes every byte;
 - a pty COM port mapped into the Wine prefix ($WINEPREFIX/dosdevices/comN).
 
 pair_distant.py wires it: --usbipd, --pty-com N, and the actions usb:liste, usb:com:N,
-usb:reel:BUSID, each logging "USB ... OK" or "USB ... ECHEC <why>" to the journal.
+usb:son:N (a lent sound card "9-N" driven as a UAC1 host would), usb:reel:BUSID, each logging
+"USB ... OK" or "USB ... ECHEC <why>" to the journal. Run alone, it tests its checkers.
 """
 
 import os
 import queue
+import random
 import select
 import socket
 import struct
@@ -65,6 +68,9 @@ def verifier_descripteurs(dev, config):
         if t == 4:
             if n != 9:
                 p.append("interface length")
+                if n < 9:
+                    i += n
+                    continue
             if courante is not None and attendus:
                 p.append("interface %d: %d endpoints missing" % (courante, attendus))
             courante, alt, attendus, classe_courante = d[2], d[3], d[4], d[5]
@@ -78,6 +84,9 @@ def verifier_descripteurs(dev, config):
                 attendus -= 1
             if n not in (7, 9):
                 p.append("endpoint length %d" % n)
+                if n < 7:
+                    i += n
+                    continue
             adresse, attributs = d[2], d[3]
             if adresse & 0x70 or not 1 <= adresse & 0x0F <= 15:
                 p.append("endpoint address 0x%02X" % adresse)
@@ -91,7 +100,7 @@ def verifier_descripteurs(dev, config):
                 p.append("interrupt size or interval")
             if genre == 1 and taille > 1023:
                 p.append("iso size %d" % taille)
-        elif t == 0x24 and classe_courante == 2:
+        elif t == 0x24 and classe_courante == 2 and n >= 3:
             cdc[d[2]] = d
         i += n
     if courante is not None and attendus:
@@ -109,7 +118,7 @@ def verifier_descripteurs(dev, config):
             p.append("CDC union")
         if 2 not in cdc or len(cdc[2]) != 4:
             p.append("CDC ACM")
-        if 1 in cdc and cdc[1][4] not in interfaces:
+        if 1 in cdc and (len(cdc[1]) < 5 or cdc[1][4] not in interfaces):
             p.append("CDC call management data interface")
     if any(a[1] == 1 for alts in interfaces.values() for a in alts):
         p += audio(dev, config)[0]
@@ -278,6 +287,8 @@ def audio(dev, config):
                 numero, alt, len(eps)))
             continue
         ep = eps[0]
+        if len(ep) < 7:
+            continue  # the chapter 9 walk reports its length
         sortie = lien[2] == INPUT_TERMINAL  # the host's data enter the function
         if ep[3] & 3 != 1:
             p.append("AS interface %d: endpoint 0x%02X is not isochronous" % (numero, ep[2]))
@@ -833,9 +844,11 @@ class Tunnel:
 
         def controle(type_, requete, valeur, index, longueur, donnees=b"", statut=0, attendu=None):
             s, d = imp.controle(slot, type_, requete, valeur, index, longueur, donnees)
-            if s != statut or (attendu is not None and d != attendu):
-                raise RuntimeError("request %02X %02X %04X %04X: status %d, %s" % (
-                    type_, requete, valeur, index, s, d.hex()))
+            # An accepted OUT request reports its whole data stage as transferred.
+            transfere = len(d) if type_ & 0x80 else longueur
+            if s != statut or (attendu is not None and d != attendu) or (s == 0 and imp.derniere["longueur"] != transfere):
+                raise RuntimeError("request %02X %02X %04X %04X: status %d, %s, %s" % (
+                    type_, requete, valeur, index, s, d.hex(), imp.derniere))
             return d
 
         dev = controle(0x80, 6, 0x0100, 0, 64)
@@ -859,18 +872,27 @@ class Tunnel:
             raise RuntimeError("strings %s %s" % (textes, problemes))
         self.log("USB SON CHAINES %s" % ",".join(textes))
 
+        controle(0x00, 5, 2, 0, 0)
         controle(0x00, 9, 1, 0, 0)
         controle(0x80, 8, 0, 0, 1, attendu=b"\x01")
         controle(0x80, 0, 0, 0, 2, attendu=b"\x00\x00")
         _, info = audio(dev, config)
+        controle(0x01, 11, 0, 0, 0)
+        controle(0x81, 0x0A, 0, 0, 1, attendu=b"\x00")
+        controle(0x81, 0x0A, 0, len(info["flux"]) + 1, 1, statut=-32)
         for fl in info["flux"]:
             controle(0x81, 0x0A, 0, fl["interface"], 1, attendu=b"\x00")
+            controle(0x81, 0, 0, fl["interface"], 2, attendu=b"\x00\x00")
+            controle(0x82, 0, 0, fl["adresse"], 2, attendu=b"\x00\x00")
+            controle(0x02, 1, 0, fl["adresse"], 0)  # CLEAR_FEATURE(ENDPOINT_HALT)
+            controle(0x01, 11, 2, fl["interface"], 0, statut=-32)  # no alternate 2
         # Master mute of each feature unit (control 1, channel 0), on and off; 2 is no value.
         for unite in info["muets"]:
             for v in (1, 0):
                 controle(0x21, 0x01, 0x0100, unite << 8, 1, bytes([v]))
                 controle(0xA1, 0x81, 0x0100, unite << 8, 1, attendu=bytes([v]))
             controle(0x21, 0x01, 0x0100, unite << 8, 1, b"\x02", statut=-32)
+            controle(0x21, 0x01, 0x0100, unite << 8, 0, statut=-32)  # no value at all
         controle(0x21, 0x01, 0x0100, 0x0300, 1, b"\x01", statut=-32)  # a terminal has no mute
         self.log("USB SON MUET %s" % " ".join(str(u) for u in info["muets"]))
         for fl in info["flux"]:
@@ -881,6 +903,7 @@ class Tunnel:
             controle(0x22, 0x01, 0x0100, fl["adresse"], 3, struct.pack("<I", 48000)[:3])
             controle(0xA2, 0x81, 0x0100, fl["adresse"], 3, attendu=struct.pack("<I", 48000)[:3])
             controle(0x22, 0x01, 0x0100, fl["adresse"], 3, struct.pack("<I", 44100)[:3], statut=-32)
+            controle(0x22, 0x01, 0x0100, fl["adresse"], 2, struct.pack("<I", 48000)[:2], statut=-32)
             controle(0xA2, 0x81, 0x0100, fl["adresse"], 3, attendu=struct.pack("<I", 48000)[:3])
         self.log("USB SON FREQUENCE 48000 OK 44100 CALE")
 
@@ -1066,6 +1089,7 @@ def _verifier_le_verificateur():
     for quoi, faux in fautes.items():
         assert verifier_descripteurs(dev, faux), quoi
     assert verifier_descripteurs(dev[:7] + bytes([63]) + dev[8:], config)
+    _au_hasard(dev, config)
     _verifier_audio()
     print("verificateur OK")
 
@@ -1187,6 +1211,20 @@ def _verifier_audio():
                  bytes([6, 3, 65, 0]), bytes([4, 2, 65, 0])):
         assert verifier_chaine(faux, 2), faux
     assert verifier_chaine(bytes([4, 3, 9, 4]), 0) == [] and verifier_chaine(bytes([4, 3, 7, 4]), 0)
+    for lignes in (CARTE_COMPLETE, CARTE_LECTURE):
+        _au_hasard(dev, assembler(lignes))
+
+
+def _au_hasard(dev, sain, essais=3000):
+    """Whatever a faulty device sends, the checkers report and never fail themselves."""
+    hasard = random.Random(len(sain))
+    for _ in range(essais):
+        d = bytearray(sain)
+        for _ in range(hasard.randint(1, 4)):
+            d[hasard.randrange(len(d))] = hasard.choice((0, 1, 2, 3, 4, 5, 7, 9, 0x24, 0x25, 0x80, 0xFF, hasard.randrange(256)))
+        d = bytes(d[:hasard.randint(len(d) - 20, len(d))])
+        verifier_descripteurs(dev, d)
+        verifier_carte(dev, d)
 
 
 if __name__ == "__main__":
