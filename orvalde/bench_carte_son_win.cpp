@@ -2,7 +2,7 @@
 // over 10 s, on the pacing clock (Wine has no sound device). 48000 is the card's rate.
 #include <stdio.h>
 
-#include "essai_carte_son.h"
+#include "essai_cartes_son.h"
 
 using namespace essai_carte;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "essai_carte_son.h"
+#include "essai_cartes_son.h"
 
 using namespace essai_carte;
 

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "cartes_son.h"
+#include "essai_cartes_son.h"
 #include "essai_fenetre.h"
 #include "essais.h"
 #include "fenetre.h"
@@ -359,12 +361,12 @@ TEST(Partage, LentPortIsTakenBackThenLentAgain)
     DestroyWindow(f);
 }
 
-TEST(PretCom, PeerImportsALentPtyPortAndRelaysADeviceOfUsbipd)
+// A link to the peer with lending ticked and these lent devices; the peer acts, ends the link,
+// and its journal must hold every line of ORVALDE_ATTENDU and no failure.
+void PreterAuPair(const std::string& pretes)
 {
-    std::string port = Variable("ORVALDE_PORT");
-    if (port.empty() || Ports().empty()) GTEST_SKIP() << "run by the peer (orvalde_pret_com)";
-    std::string adresse = "127.0.0.1:" + port;
-    HWND f = Demarrer("[Reglages]\r\nPartagerCOM=COM8\r\nPartagerUSB=oui\r\n[Empreintes]\r\n" + adresse + "=" +
+    std::string adresse = "127.0.0.1:" + Variable("ORVALDE_PORT");
+    HWND f = Demarrer("[Reglages]\r\n" + pretes + "PartagerUSB=oui\r\n[Empreintes]\r\n" + adresse + "=" +
                       Variable("ORVALDE_EMPREINTE") + "\r\n");
     PortUsbipd = (uint16_t)atoi(Variable("ORVALDE_USBIPD_PORT").c_str());
     ASSERT_EQ(SendMessageW(GetDlgItem(f, IdPreter), BM_GETCHECK, 0, 0), BST_CHECKED);
@@ -388,6 +390,31 @@ TEST(PretCom, PeerImportsALentPtyPortAndRelaysADeviceOfUsbipd)
     }
     for (const auto& e : Emplacements) EXPECT_EQ(e.generation.load(), 0u) << "every slot freed with the link";
     DestroyWindow(f);
+}
+
+TEST(PretCom, PeerImportsALentPtyPortAndRelaysADeviceOfUsbipd)
+{
+    if (Variable("ORVALDE_PORT").empty() || Ports().empty()) GTEST_SKIP() << "run by the peer (orvalde_pret_com)";
+    PreterAuPair("PartagerCOM=COM8\r\n");
+}
+
+// Wine has no sound device: the seam's pair is lent, the peer imports it as "9-101" and drives
+// both streams, which the card keeps in time with silence.
+TEST(PretSon, PeerImportsTheLentCardAndItsStreamsRunWithoutADevice)
+{
+    if (Variable("ORVALDE_PORT").empty() || Variable("ORVALDE_USBIPD_PORT").empty())
+        GTEST_SKIP() << "run by the peer (orvalde_pret_son)";
+    EnumererAppareilsSon = PaireSansAppareil;
+    PreterAuPair("PartagerSON=S:Haut-parleurs (Carte Wine)|E:Microphone (Carte Wine);\r\n");
+    ASSERT_GE(NombreCartesSon, 1);
+    const CarteSon& carte = CartesSon[0];
+    for (int i = 0; i < 200 && carte.flux; i++) Sleep(10);
+    EXPECT_EQ(carte.flux, nullptr) << "the card thread ended with the slot";
+    EXPECT_EQ(carte.emplacement, -1);
+    EXPECT_EQ(carte.dernier.enMarche, 1);
+    EXPECT_EQ(carte.dernier.statutLecture, 3) << "no device of that name";
+    EXPECT_EQ(carte.dernier.statutEnregistrement, 3);
+    EXPECT_EQ(carte.dernier.ouverturesLecture + carte.dernier.ouverturesEnregistrement, 0u);
 }
 
 }  // namespace

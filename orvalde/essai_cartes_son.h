@@ -1,6 +1,7 @@
-// A lent card without a sound device, as the Wine test and the stream benchmark drive it: the
-// enumeration seam's one pair (which cannot open), the tunnel's answers counted, and the remote
-// side's playback fed with 1 ms URBs.
+// The sound devices the Wine tests and the stream benchmark present through the enumeration
+// seam: Wine has none, so one pair whose names no device has (every open finds nothing), and the
+// card runs on its pacing clock. Then a lent card on it as they drive it: the tunnel's answers
+// counted and the remote side's playback fed with 1 ms URBs.
 #pragma once
 
 #include <windows.h>
@@ -12,14 +13,14 @@
 #include "cartes_son.h"
 #include "partage_win.h"
 
-namespace essai_carte {
-
 inline void PaireSansAppareil(NomSon sorties[NomsSonMax], int* nSorties, NomSon entrees[NomsSonMax], int* nEntrees)
 {
     memcpy(sorties[0], u"Haut-parleurs (Carte Wine)", 27 * 2);
     memcpy(entrees[0], u"Microphone (Carte Wine)", 24 * 2);
     *nSorties = *nEntrees = 1;
 }
+
+namespace essai_carte {
 
 inline std::atomic<uint32_t> completes{0};
 inline std::atomic<uint32_t> importes{0};
