@@ -130,6 +130,9 @@ BOOL TexteUtf8(HDC dc, int x, int y, const char *texte, int longueur);
 /* Registers a window class once per process: its procedure, the system colour of its background
    (COLOR_BTNFACE...) and its cursor (null: none). */
 void EnregistrerClasse(HINSTANCE instance, const char *classe, WNDPROC procedure, int couleurFond, HCURSOR curseur);
+/* A program's main window class: the program's icon 1, the arrow, the button face. 0 when it
+   cannot be registered. */
+int EnregistrerClasseProgramme(HINSTANCE instance, const char *classe, WNDPROC procedure);
 /* Creates the overlapped main window with its title translated, etat handed to WM_NCCREATE, then
    shows and paints it; null when it cannot be created. */
 HWND OuvrirFenetre(HINSTANCE instance, const char *classe, const char *titre, int x, int y, int largeur, int hauteur,
@@ -137,6 +140,9 @@ HWND OuvrirFenetre(HINSTANCE instance, const char *classe, const char *titre, in
 /* Runs the message loop until WM_QUIT and returns its code. When commandeEntree is nonzero, Enter
    pressed in a child of fenetre reaches fenetre as WM_COMMAND commandeEntree from that child. */
 int BoucleMessages(HWND fenetre, int commandeEntree);
+/* The message loop of a window whose controls take the dialog keys (Tab, Enter, Escape), until
+   WM_QUIT; returns 0. */
+int BoucleDialogue(HWND fenetre);
 /* One message of that loop: routed as BoucleMessages does, else translated and dispatched (for
    tests and loops of their own). */
 void TraiterMessage(HWND fenetre, int commandeEntree, const MSG *m);

@@ -57,3 +57,24 @@ int LireLocatorStation(char *locator, int taille) {
   NettoyerAscii(locator);
   return LocatorValide(locator);
 }
+
+int EnregistrerClasseProgramme(HINSTANCE instance, const char *classe, WNDPROC procedure) {
+  WNDCLASSA c = {};
+  c.lpfnWndProc = procedure;
+  c.hInstance = instance;
+  c.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  c.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  c.lpszClassName = classe;
+  return RegisterClassA(&c) != 0;
+}
+
+int BoucleDialogue(HWND fenetre) {
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageA(fenetre, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  return 0;
+}

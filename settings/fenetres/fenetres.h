@@ -106,12 +106,6 @@ struct LigneEtat {
    status rectangle without erasing; while the main window does not exist the text is only stored. */
 void AfficherMessage(LigneEtat *ligne, const char *texte);
 
-/* A program's main window class: the program's icon 1, the arrow, the button face. 0 when it
-   cannot be registered. */
-int EnregistrerClasseProgramme(HINSTANCE instance, const char *classe, WNDPROC procedure);
-/* The message loop of a window whose controls take the dialog keys (Tab, Enter, Escape), until
-   WM_QUIT; its exit code is 0. */
-int BoucleDialogue(HWND fenetre);
 #endif
 
 #endif

@@ -61,12 +61,12 @@ def controles():
     return [l.split("\t", 3) for l in texte.splitlines()] if code == 0 else []
 
 
-def textes():
-    return [c[3] for c in controles() if len(c) > 3 and c[1] != "item"]
+def textes(c=None):
+    return [x[3] for x in (controles() if c is None else c) if len(x) > 3 and x[1] != "item"]
 
 
-def items():
-    return ["\t".join(c[2:]) for c in controles() if c[0] == "100" and c[1] == "item"]
+def items(c=None):
+    return ["\t".join(x[2:]) for x in (controles() if c is None else c) if x[0] == "100" and x[1] == "item"]
 
 
 def statut():
@@ -87,9 +87,18 @@ def page_catalogue():
 
 
 def integree(cas):
-    liste = items()
-    if len(liste) != 15 or "Liste intégrée (localhost n'a pas répondu : pas d'Internet ?)." not in textes():
-        echecs.append(f"{cas}: {len(liste)} rows, texts {textes()}")
+    # One reading of the controls for both checks, read again while the page settles (a reading
+    # can come back empty on a loaded machine).
+    fin = time.time() + 30
+    while True:
+        c = controles()
+        liste, t = items(c), textes(c)
+        ok = len(liste) == 15 and "Liste intégrée (localhost n'a pas répondu : pas d'Internet ?)." in t
+        if ok or time.time() > fin:
+            break
+        time.sleep(0.5)
+    if not ok:
+        echecs.append(f"{cas}: {len(liste)} rows, texts {t}")
     print(f"{cas}: {len(liste)} rows")
 
 
