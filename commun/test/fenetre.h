@@ -35,6 +35,22 @@ inline void FixerDoublure(const std::string &fixture, const std::string &texte, 
   SetEnvironmentVariableA("QUILOR_STANDIN_LOG", journal.c_str());
 }
 
+// The stand-in pointed at a fixture and a log named after nom for one test's life; unset after.
+struct DoublureEssai {
+  std::string fixture, journal;
+  DoublureEssai(const char *nom, const std::string &texte)
+      : fixture(Temporaire((std::string(nom) + ".quilor.txt").c_str())), journal(Temporaire((std::string(nom) + ".log").c_str())) {
+    FixerDoublure(fixture, texte, journal);
+  }
+  void Changer(const std::string &texte) const { EcrireFichier(fixture, texte); }
+  std::string Appels() const { return LireFichier(journal); }
+  ~DoublureEssai() {
+    SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
+    SetEnvironmentVariableA("QUILOR_STANDIN_LOG", nullptr);
+    SetEnvironmentVariableA("QUILOR_STANDIN_ABSENT", nullptr);
+  }
+};
+
 inline HWND Parent() {
   static HWND parent = CreateWindowExA(0, "STATIC", "essai", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
                                        nullptr, nullptr, nullptr);

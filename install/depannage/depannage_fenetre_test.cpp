@@ -71,16 +71,8 @@ std::string PressePapiers() {
   return t;
 }
 
-struct Doublure {
-  std::string fixture = Temporaire("depannage_fenetre.quilor.txt"), journal = Temporaire("depannage_fenetre.log");
-  explicit Doublure(const std::string& texte) { FixerDoublure(fixture, texte, journal); }
-  void Changer(const std::string& texte) { EcrireFichier(fixture, texte); }
-  std::string Appels() const { return LireFichier(journal); }
-  ~Doublure() {
-    SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
-    SetEnvironmentVariableA("QUILOR_STANDIN_LOG", nullptr);
-    SetEnvironmentVariableA("QUILOR_STANDIN_ABSENT", nullptr);
-  }
+struct Doublure : DoublureEssai {
+  explicit Doublure(const std::string& texte) : DoublureEssai("depannage_fenetre", texte) {}
 };
 
 const char* const kAnonyme = "QlrReleve\trapport\t=>\t40\trevision=43\\r\\nprocesseur=Intel Core i5\\r\\n\n";

@@ -38,16 +38,8 @@ uint32_t PixelBarre(HWND f, int x, int y) {
 
 std::string Repondre(int bouton) { return RepondreEnPompant(kBoite, bouton); }
 
-struct Doublure {
-  std::string fixture = Temporaire("implanto_fenetre.quilor.txt"), journal = Temporaire("implanto_fenetre.log");
-  explicit Doublure(const std::string& texte) { FixerDoublure(fixture, texte, journal); }
-  void Changer(const std::string& texte) { EcrireFichier(fixture, texte); }
-  std::string Appels() const { return LireFichier(journal); }
-  ~Doublure() {
-    SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
-    SetEnvironmentVariableA("QUILOR_STANDIN_LOG", nullptr);
-    SetEnvironmentVariableA("QUILOR_STANDIN_ABSENT", nullptr);
-  }
+struct Doublure : DoublureEssai {
+  explicit Doublure(const std::string& texte) : DoublureEssai("implanto_fenetre", texte) {}
 };
 
 // Two disks, the image's kind not said.

@@ -59,13 +59,8 @@ struct Reglages {
   }
 };
 
-struct Doublure {
-  std::string fixture = Temporaire("suggestion_fenetre.quilor.txt"), journal = Temporaire("suggestion_fenetre.log");
-  explicit Doublure(const std::string& texte) { FixerDoublure(fixture, texte, journal); }
-  ~Doublure() {
-    SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);
-    SetEnvironmentVariableA("QUILOR_STANDIN_LOG", nullptr);
-  }
+struct Doublure : DoublureEssai {
+  explicit Doublure(const std::string& texte) : DoublureEssai("suggestion_fenetre", texte) {}
 };
 
 // Raw 0x00RRGGBB words of one colour, as the stand-in hands them out.
