@@ -13,11 +13,9 @@ int main()
         return 1;
     }
     // Half a second to settle, then ten seconds measured on the same clock the card thread uses.
-    uint32_t auDebut = 0;
-    uint64_t debut = 0;
     NourrirLecture(500000, [](uint64_t) {});
-    auDebut = completes.load();
-    debut = HorlogeMicro();
+    const uint32_t auDebut = completes.load();
+    const uint64_t debut = HorlogeMicro();
     NourrirLecture(10000000, [](uint64_t) {});
     const uint64_t duree = HorlogeMicro() - debut;
     const uint32_t paquets = completes.load() - auDebut;

@@ -18,6 +18,7 @@ using namespace essai_carte;
 TEST(CartesSon, SeamPairIsListedAttachedAndPacedWithoutADevice)
 {
     ASSERT_EQ(BrancherCarte(), 320u);
+    EXPECT_EQ(NombreCartesSon, 1);
     EXPECT_STREQ(CartesSon[0].libelle, "Carte Wine (pret)");
 
     // Two seconds of playback; the rate is read over the last 1.5 s.
