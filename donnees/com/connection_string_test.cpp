@@ -71,7 +71,7 @@ TEST(DataSourceReader, FindsThePathInAnyForm) {
         int found;
         std::u16string path;
     } cases[] = {
-        {u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\a.mdb", 1, u"C:\\a.mdb"},
+        {u"Provider=X;Data Source=C:\\a.mdb", 1, u"C:\\a.mdb"},
         {u"DATA SOURCE = \"C:\\b c.mdb\" ;x=1", 1, u"C:\\b c.mdb"},
         {u"Data Sourcex;data source=d.mdb", 1, u"d.mdb"},
         {u"Data Source=   ;", 0, u""},

@@ -12,7 +12,7 @@ TEST(EngineMessages, FirstMatchingWordsDecideTheHresult) {
         const char* text;
         uint32_t hresult;
     } cases[] = {
-        {"The Microsoft Jet database engine cannot find the input table or query 'x'.", 0x80040E37u},
+        {"The database engine cannot find the input table or query 'x'.", 0x80040E37u},
         {"No value given for one or more required parameters.", 0x80040E10u},
         {"No value given, and read-only", 0x80040E10u},
         {"Cannot update. Database or object is read-only.", 0x80004005u},

@@ -9,7 +9,7 @@ QLR_DECLARE_MEMBERS(QLR_ERROR_MEMBERS)
 
 namespace {
 
-const char16_t engineSource[] = u"Microsoft JET Database Engine";
+const char16_t engineSource[] = u"QUILOR donnees";
 
 Errors* ErrorsOf(AdoErrors* self) { return reinterpret_cast<Errors*>(self); }
 Error* ErrorOf(AdoError* self) { return reinterpret_cast<Error*>(self); }

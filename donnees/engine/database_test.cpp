@@ -174,7 +174,7 @@ TEST_F(DatabaseFiles, RealFilesOfOtherVersionsAreRefused) {
         const char* error;
     } fixtures[] = {
         {"nwind.mdb", "base .mdb d'une autre version que la 4 (pas lue)"},
-        // Its signature is "Standard ACE DB": refused before its format byte is looked at.
+        // A file of a later format with another signature: refused before its format byte is looked at.
         {"ASampleDatabase.accdb", "ce fichier n'est pas une base .mdb"},
     };
     for (const Fixture& f : fixtures) {

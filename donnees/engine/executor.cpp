@@ -17,7 +17,7 @@ int32_t QueryNesting = 0;
 void (*SqlTrace)(const char* line) = nullptr;
 
 static const char CannotFind[] =
-    "The Microsoft Jet database engine cannot find the input table or query '%s'.  Make sure it exists and that its "
+    "The database engine cannot find the input table or query '%s'.  Make sure it exists and that its "
     "name is spelled correctly.";
 
 // Tuple vectors stay below this many bytes, whatever the join asks for.

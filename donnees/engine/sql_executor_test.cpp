@@ -350,7 +350,7 @@ TEST_F(SqlExecutor, StoredQueriesRebuildMergeAndRun) {
     // A stored query's parameter takes the statement's first value.
     Outcome p = Execute(built.entry, "SELECT * FROM param", 0, {LongValue(4)});
     EXPECT_EQ(p.rows, (Lines{"4"}));
-    const char* missing = "The Microsoft Jet database engine cannot find the input table or query '%s'.  Make sure it "
+    const char* missing = "The database engine cannot find the input table or query '%s'.  Make sure it "
                           "exists and that its name is spelled correctly.";
     for (const char* name : {"self", "twowhere", "action", "nosuch", "unplaced", "huge"}) {
         char expected[400];
@@ -399,9 +399,9 @@ TEST_F(SqlExecutor, TableNameCommandsAreNeverLexed) {
         {"`t`", CommandTableDirect, 6, ""},
         {"  t", CommandUnknown, 6, ""},
         {"t] WHERE 1=0 UNION SELECT * FROM [u", CommandTable,
-         0, "The Microsoft Jet database engine cannot find the input table or query 't] WHERE 1=0 UNION SELECT * FROM "
+         0, "The database engine cannot find the input table or query 't] WHERE 1=0 UNION SELECT * FROM "
             "[u'.  Make sure it exists and that its name is spelled correctly."},
-        {"[t] WHERE [1]", CommandTable, 0, "The Microsoft Jet database engine cannot find the input table or query '[t] "
+        {"[t] WHERE [1]", CommandTable, 0, "The database engine cannot find the input table or query '[t] "
                                            "WHERE [1]'.  Make sure it exists and that its name is spelled correctly."},
         {"SELECT id FROM t", CommandUnknown, 6, ""},
         {"nosuch", CommandUnknown, 0, "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."},
@@ -529,7 +529,7 @@ TEST(EngineMessageToHresult, TableOfTexts) {
         const char* text;
         uint32_t hresult;
     } cases[] = {
-        {"The Microsoft Jet database engine cannot find the input table or query 'x'.", 0x80040E37u},
+        {"The database engine cannot find the input table or query 'x'.", 0x80040E37u},
         {"No value given for one or more required parameters.", 0x80040E10u},
         {"Cannot update. Database or object is read-only.", 0x80004005u},
         {"the file is read-only", 0x80004005u},

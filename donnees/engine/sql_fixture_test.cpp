@@ -174,7 +174,7 @@ TEST_F(RealFixture, CatalogueJoinWithGroupByMatchesTheScan) {
     ASSERT_NE(entry, nullptr);
     auto objects = ScanTable(entry->database, u"MSysObjects");
     auto aces = ScanTable(entry->database, u"MSysACEs");
-    std::map<std::string, int> expected;  // name -> ACE rows
+    std::map<std::string, int> expected;  // name -> its MSysACEs rows
     std::map<std::string, std::string> nameOfId;
     for (auto& o : objects) nameOfId[o["Id"]] = o["Name"];
     for (auto& a : aces)

@@ -19,7 +19,7 @@
 #include "table_definition.h"
 
 static const char CannotFind[] =
-    "The Microsoft Jet database engine cannot find the input table or query '%s'.  Make sure it exists and that its "
+    "The database engine cannot find the input table or query '%s'.  Make sure it exists and that its "
     "name is spelled correctly.";
 static const char ReadOnly[] = "Cannot update. Database or object is read-only.";
 static const char Unspecified[] = "Unspecified error";

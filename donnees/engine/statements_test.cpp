@@ -122,7 +122,7 @@ TEST_F(Statements, InsertWritesOneRowAndNamesUnknownFields) {
         {"INSERT INTO t (n) SELECT n FROM t", "INSERT INTO ... SELECT : pas fait"},
         {"INSERT INTO t (n) VALUES (1 / 0)", "Division by zero"},
         {"INSERT INTO t (n) VALUES (n)", "No value given for one or more required parameters. (n)"},
-        {"INSERT INTO nosuch (n) VALUES (1)", "The Microsoft Jet database engine cannot find the input table or query "
+        {"INSERT INTO nosuch (n) VALUES (1)", "The database engine cannot find the input table or query "
                                               "'nosuch'.  Make sure it exists and that its name is spelled correctly."},
     };
     for (const Case& c : cases) {
@@ -165,7 +165,7 @@ TEST_F(Statements, AlterTableWidensATextColumnOnly) {
         {"ALTER TABLE t ALTER COLUMN nom VARCHAR(256)", "Invalid field data type."},
         {"ALTER TABLE t ALTER COLUMN absent TEXT(10)", "Syntax error in ALTER TABLE statement: unknown field."},
         {"ALTER TABLE nosuch ALTER COLUMN nom TEXT(10)",
-         "The Microsoft Jet database engine cannot find the input table or query 'nosuch'.  Make sure it exists and "
+         "The database engine cannot find the input table or query 'nosuch'.  Make sure it exists and "
          "that its name is spelled correctly."},
     };
     for (const Case& c : cases) {

@@ -100,14 +100,14 @@ TEST(ProviderConnection, OpensTheDateTestDatabaseAndCloses) {
     BSTR version = nullptr;
     EXPECT_EQ(S_OK, connection->slots->get_Version(connection, &version));
     EXPECT_EQ(L"2.8", Taken(version));
-    Text text((L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path).c_str());
+    Text text((L"Provider=X;Data Source=" + path).c_str());
     ASSERT_EQ(S_OK, connection->slots->Open(connection, text.value, nullptr, nullptr, -1));
     LONG state = 0;
     EXPECT_EQ(S_OK, connection->slots->get_State(connection, &state));
     EXPECT_EQ(1, state);
     BSTR provider = nullptr;
     connection->slots->get_Provider(connection, &provider);
-    EXPECT_EQ(L"Microsoft.Jet.OLEDB.4.0", Taken(provider));
+    EXPECT_EQ(L"X", Taken(provider));
     EXPECT_EQ(S_OK, connection->slots->Close(connection));
     EXPECT_EQ(HRESULT(0x800A0E78), connection->slots->Close(connection));
     AdoErrors* errors = nullptr;
@@ -124,6 +124,9 @@ TEST(ProviderConnection, OpensTheDateTestDatabaseAndCloses) {
     BSTR description = nullptr;
     error->slots->get_Description(error, &description);
     EXPECT_EQ(L"Operation is not allowed when the object is closed.", Taken(description));
+    BSTR source = nullptr;
+    error->slots->get_Source(error, &source);
+    EXPECT_EQ(L"QUILOR donnees", Taken(source));
     error->slots->Release(error);
     errors->slots->Release(errors);
     EXPECT_EQ(0u, connection->slots->Release(connection));
@@ -180,7 +183,7 @@ AdoConnection* OpenCopy(const char* fixture, const char* as) {
     if (path.empty()) return nullptr;
     AdoConnection* connection = nullptr;
     if (FAILED(Create(ConnectionClassId, ConnectionInterfaceNumber, &connection))) return nullptr;
-    Text text((L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path).c_str());
+    Text text((L"Provider=X;Data Source=" + path).c_str());
     if (FAILED(connection->slots->Open(connection, text.value, nullptr, nullptr, -1))) {
         connection->slots->Release(connection);
         return nullptr;

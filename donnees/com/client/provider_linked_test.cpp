@@ -215,14 +215,14 @@ TEST_F(Linked, OpenLogLineMasksPasswordsAndOpensReadOnlyInMode1) {
     ASSERT_FALSE(path.empty());
     Connection* connection = NewConnection();
     connection->mode = 1;
-    std::wstring text = L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
+    std::wstring text = L"Provider=X;Data Source=" + path +
                         L";Jet OLEDB:Database Password='a;b';User=x";
     BSTR string = SysAllocString(text.c_str());
     ASSERT_EQ(S_OK, OpenConnection(connection, string, nullptr, nullptr, -1));
     SysFreeString(string);
     std::string shown(path.begin(), path.end());
-    EXPECT_EQ(1, Logged("Connection.Open « Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + shown +
-                        ";Jet OLEDB:Database Password=***;User=x » fournisseur « Microsoft.Jet.OLEDB.4.0 » options -1"));
+    EXPECT_EQ(1, Logged("Connection.Open « Provider=X;Data Source=" + shown +
+                        ";Jet OLEDB:Database Password=***;User=x » fournisseur « X » options -1"));
     EXPECT_EQ(1, connection->openDatabase->database->readOnly);
     ObjectRelease(&connection->header);
 }
@@ -423,7 +423,7 @@ TEST_F(Linked, CompactDatabaseCopiesByteForByteAndNeverOverwrites) {
     IClassFactory* factory = nullptr;
     ASSERT_EQ(S_OK, ProviderGetClassObject(&JetEngineClassId, &classFactoryId, reinterpret_cast<void**>(&factory)));
     ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, JetEngineInterfaceId, reinterpret_cast<void**>(&engine)));
-    BSTR from = SysAllocString((L"Provider=Microsoft.Jet.OLEDB.4.0;DATA SOURCE = \"" + source + L"\"").c_str());
+    BSTR from = SysAllocString((L"Provider=X;DATA SOURCE = \"" + source + L"\"").c_str());
     std::wstring wideDestination(destination.begin(), destination.end());
     BSTR to = SysAllocString((L"Data Source=" + wideDestination).c_str());
     ASSERT_EQ(S_OK, engine->slots->CompactDatabase(engine, from, to)) << (lines.empty() ? "" : lines.back());
