@@ -47,26 +47,40 @@ std::vector<int> Order(const RecordsetView& view, const ResultSet* result) {
     return ids;
 }
 
+// Whole rows in view order, "Id Name" each: tied keys show which row came first.
+std::vector<std::string> ViewRows(const RecordsetView& view, const ResultSet* result) {
+    std::vector<std::string> rows;
+    for (int32_t p = 0; p < view.count; p++) {
+        const TypedValue* v = result->rows[view.rows[p]].values;
+        std::string row = v[0].kind == ValueNull ? "-1" : std::to_string(v[0].integer);
+        row += " ";
+        for (uint32_t i = 0; i < v[1].text.length; i++) row += char(v[1].text.chars[i]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 TEST(RecordsetViewSort, KeysSortWithNullsFirstAscendingAndStableTies) {
     ResultSet* result = MakeResult({3, -1, 1, 2, 1}, {u"c", u"n", u"b", u"a", u"a"});
+    typedef std::vector<std::string> Rows;
     struct Case {
         std::u16string sort;
-        std::vector<int> ids;
+        Rows rows;
     } cases[] = {
-        {u"Id", {-1, 1, 1, 2, 3}},
-        {u"id DESC", {3, 2, 1, 1, -1}},
-        {u"Id desc, [Full Name]", {3, 2, 1, 1, -1}},
-        {u"[Full Name] ASC, Id", {1, 2, 1, 3, -1}},
-        {u"Unknown, Id", {-1, 1, 1, 2, 3}},
-        {u"Unknown", {3, -1, 1, 2, 1}},
-        {u"[] Id", {3, -1, 1, 2, 1}},
+        {u"Id", {"-1 n", "1 b", "1 a", "2 a", "3 c"}},
+        {u"id DESC", {"3 c", "2 a", "1 b", "1 a", "-1 n"}},
+        {u"Id desc, [Full Name]", {"3 c", "2 a", "1 a", "1 b", "-1 n"}},
+        {u"[Full Name] ASC, Id", {"1 a", "2 a", "1 b", "3 c", "-1 n"}},
+        {u"Unknown, Id", {"-1 n", "1 b", "1 a", "2 a", "3 c"}},
+        {u"Unknown", {"3 c", "-1 n", "1 b", "2 a", "1 a"}},
+        {u"[] Id", {"3 c", "-1 n", "1 b", "2 a", "1 a"}},
     };
     for (const Case& c : cases) {
         SortKey keys[MaxSortKeys];
         int n = ParseSortText(c.sort.c_str(), uint32_t(c.sort.size()), result, keys);
         RecordsetView view = {};
         ASSERT_TRUE(RebuildView(&view, result, nullptr, nullptr, keys, n));
-        EXPECT_EQ(c.ids, Order(view, result));
+        EXPECT_EQ(c.rows, ViewRows(view, result)) << std::string(c.sort.begin(), c.sort.end());
         // Bookmarks name result rows whatever the order.
         EXPECT_EQ(view.rowToView[0], BookmarkPosition(&view, 1.0));
         FreeView(&view);

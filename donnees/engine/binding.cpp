@@ -48,26 +48,28 @@ static void MarkReferenced(FromItem* item, int32_t column) {
     if (column >= 0 && column < 256) item->referencedColumns[column / 8] |= static_cast<uint8_t>(1u << (column % 8));
 }
 
-// Names that no table has are parameters when the statement was given values for them, numbered
-// after its markers in the order they are first bound; without a value they stay the error.
-enum { MaxNamedParameters = 32 };
-static int32_t namedParameterBase = 0;
-static int32_t namedParameterCount = 0;
-static char16_t namedParameters[MaxNamedParameters][64];
-
-void ResetNamedParameters(int32_t base) {
-    namedParameterBase = base;
-    namedParameterCount = 0;
+// A name that no table has takes a value as a parameter when it was written in a stored query,
+// or in a statement without marks; names are numbered after the statement's marks in the
+// order they are first met, shared by every part, stored query and subquery of the statement.
+static int32_t NamedParameterNumber(NamedParameters* named, const ExprNode* node) {
+    for (int32_t i = 0; i < named->count; ++i)
+        if (NamesEqual(named->names[i], node->name)) return named->markers + i;
+    if (named->count >= MaxNamedParameters) return -1;
+    named->names[named->count] = node->name;
+    if (!node->storedText && !named->firstWritten) named->firstWritten = node->name;
+    return named->markers + named->count++;
 }
 
-static int32_t NamedParameter(const char16_t* name) {
-    for (int32_t i = 0; i < namedParameterCount; ++i)
-        if (NamesEqual(namedParameters[i], name)) return namedParameterBase + i;
-    size_t n = 0;
-    while (name[n]) ++n;
-    if (n >= 64 || namedParameterCount >= MaxNamedParameters) return -1;
-    memcpy(namedParameters[namedParameterCount], name, (n + 1) * sizeof(char16_t));
-    return namedParameterBase + namedParameterCount++;
+static int NoValueGiven(EvalContext* context, const char16_t* name) {
+    char ascii[96];
+    NameForMessage(name, ascii, sizeof ascii);
+    return ReportEngineError(context, "No value given for one or more required parameters. (%s)", ascii);
+}
+
+int CheckNamedParameters(EvalContext* context) {
+    const NamedParameters* named = context->named;
+    if (!named || !named->firstWritten || named->markers + named->count == context->parameterCount) return 1;
+    return NoValueGiven(context, named->firstWritten);
 }
 
 static int BindColumn(EvalContext* context, ExprNode* node) {
@@ -95,18 +97,16 @@ static int BindColumn(EvalContext* context, ExprNode* node) {
             slot = c;
         }
     }
-    if (source < 0 && !node->qualifier && node->name && context->parameterCount > namedParameterBase) {
-        int32_t number = NamedParameter(node->name);
+    NamedParameters* named = context->named;
+    if (source < 0 && !node->qualifier && node->name && named && (node->storedText || named->markers == 0)) {
+        int32_t number = NamedParameterNumber(named, node);
         if (number >= 0 && number < context->parameterCount) {
             node->kind = NodeParameter;
             node->slot = number;
             return 1;
         }
     }
-    if (source < 0 || slot < 0) {
-        NameForMessage(node->name, name, sizeof name);
-        return ReportEngineError(context, "No value given for one or more required parameters. (%s)", name);
-    }
+    if (source < 0 || slot < 0) return NoValueGiven(context, node->name);
     node->source = source;
     node->slot = slot;
     MarkReferenced(&query->fromItems[source], slot);

@@ -24,7 +24,7 @@ int ReportEngineError(EvalContext* context, const char* format, ...) {
     return 0;
 }
 
-const char* EngineStackBase = nullptr;
+thread_local const char* EngineStackBase = nullptr;
 
 int EngineStackExhausted(void) {
     char here = 0;

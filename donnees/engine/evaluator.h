@@ -24,11 +24,21 @@ struct AggregateSlot {
     TypedValue last;
 };
 
+// Names that no table has, bound as parameters by one statement (numbered after its marks).
+enum { MaxNamedParameters = 32 };
+struct NamedParameters {
+    int32_t markers;
+    int32_t count;
+    const char16_t* names[MaxNamedParameters];  // the statement's arena
+    const char16_t* firstWritten;               // first name from the statement's own text
+};
+
 struct EvalContext {
     DatabaseHandle* database;
     SelectQuery* query;
     TypedValue* parameters;
     int32_t parameterCount;
+    NamedParameters* named;  // none: every unknown name is an error
     TypedValue** currentRows;
     void* aggregateSlots;  // AggregateSlot array while a grouped query's output is evaluated
     char* error;
@@ -70,9 +80,10 @@ ResultSet* RunSubquery(EvalContext* context, const ExprNode* node);
 
 // Stack guard of the engine's recursive walks. The outermost statement marks where its stack
 // starts; a walk that finds more than EngineStackBudget bytes in use stops with "Query is too
-// complex." (nested subqueries and stored queries each add a tree's depth of frames).
+// complex." (nested subqueries and stored queries each add a tree's depth of frames). Each
+// thread has its own stack, so each keeps its own mark.
 enum { EngineStackBudget = 160 * 1024 };
-extern const char* EngineStackBase;
+extern thread_local const char* EngineStackBase;
 int EngineStackExhausted(void);
 // Marks the stack base while none is marked; the returned value restores it.
 const char* MarkEngineStack(const char* here);

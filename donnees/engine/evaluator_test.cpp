@@ -85,6 +85,12 @@ TEST(Evaluator, ArithmeticAndConcatenation) {
         {"4 / 2", "Double 2"},           {"NULL + 1", "NULL"},          {"3 - 5", "Long -2"},
         {"#1/1/2000# + 1", "Date 36527"}, {"1 + #1/1/2000#", "Double 36527"}, {"#1/2/2000# - #1/1/2000#", "Double 1"},
         {"#1/1/2000# * 2", "Double 73052"}, {"'abc' < 'ABD'", "Bool true"}, {"2 = 2.0", "Bool true"},
+        // Each comparison at equal operands and on either side of them.
+        {"2 <= 2", "Bool true"},  {"2 < 2", "Bool false"},  {"2 >= 2", "Bool true"},  {"2 > 2", "Bool false"},
+        {"1 <= 2", "Bool true"},  {"3 <= 2", "Bool false"}, {"1 < 2", "Bool true"},   {"3 > 2", "Bool true"},
+        {"1 >= 2", "Bool false"}, {"2 <> 2", "Bool false"}, {"2 != 3", "Bool true"},  {"2.5 <= 2.5", "Bool true"},
+        {"'Bob' <= 'BOB'", "Bool true"}, {"'Bob' < 'BOB'", "Bool false"}, {"'Bob' = 'BOB'", "Bool true"},
+        {"#1/1/2000# < #1/1/2000#", "Bool false"}, {"#1/1/2000# <= #1/1/2000#", "Bool true"}, {"NULL <= NULL", "NULL"},
         // 32-bit edges compute exactly.
         {"-(-2147483648)", "Double 2147483648"}, {"-2147483648 \\ -1", "Double 2147483648"},
         {"-2147483648 MOD -1", "Long 0"},   {"65536 * 65536", "Double 4294967296"}, {"-2147483648 * -1", "Double 2147483648"},

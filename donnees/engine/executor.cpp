@@ -276,13 +276,22 @@ static int DefinitionFromResult(EvalContext* context, FromItem* item) {
     return 1;
 }
 
+static ResultSet* ExecuteMarked(DatabaseHandle* database, SelectQuery* query, StatementArena* arena,
+                                TypedValue* parameters, int32_t parameterCount, NamedParameters* named, char* error,
+                                int32_t errorSize);
+
+// A derived table, stored query or subquery of the running statement: its values and names.
+static ResultSet* ExecuteInside(EvalContext* context, SelectQuery* query, char* error, int32_t errorSize) {
+    return ExecuteMarked(context->database, query, context->arena, context->parameters, context->parameterCount,
+                         context->named, error, errorSize);
+}
+
 static int RunParts(EvalContext* context, FromItem* item, SelectQuery** parts, int32_t count, uint8_t distinct,
                     char* inner, int32_t innerSize) {
     QueryNesting++;
     int ok = 1;
     for (int32_t p = 0; p < count && ok; ++p) {
-        ResultSet* result = ExecuteSelect(context->database, parts[p], context->arena, context->parameters,
-                                          context->parameterCount, inner, innerSize);
+        ResultSet* result = ExecuteInside(context, parts[p], inner, innerSize);
         if (!result) {
             ok = 0;
         } else if (!item->subResult) {
@@ -388,26 +397,38 @@ static int FilterTuples(EvalContext* context, SelectQuery* query, TupleVector* t
     return 1;
 }
 
-static ResultSet* ExecuteMarked(DatabaseHandle* database, SelectQuery* query, StatementArena* arena,
-                                TypedValue* parameters, int32_t parameterCount, char* error, int32_t errorSize);
-
 ResultSet* ExecuteSelect(DatabaseHandle* database, SelectQuery* query, StatementArena* arena, TypedValue* parameters,
                          int32_t parameterCount, char* error, int32_t errorSize) {
     char here = 0;
     const char* previous = MarkEngineStack(&here);
-    ResultSet* result = ExecuteMarked(database, query, arena, parameters, parameterCount, error, errorSize);
+    NamedParameters named{};
+    named.markers = query ? query->markerCount : 0;
+    ResultSet* result = ExecuteMarked(database, query, arena, parameters, parameterCount, &named, error, errorSize);
+    if (result) {
+        EvalContext check{};
+        check.parameterCount = parameterCount;
+        check.named = &named;
+        check.error = error;
+        check.errorSize = errorSize;
+        if (!CheckNamedParameters(&check)) {
+            FreeResultSet(result);
+            result = nullptr;
+        }
+    }
     EngineStackBase = previous;
     return result;
 }
 
 static ResultSet* ExecuteMarked(DatabaseHandle* database, SelectQuery* query, StatementArena* arena,
-                                TypedValue* parameters, int32_t parameterCount, char* error, int32_t errorSize) {
+                                TypedValue* parameters, int32_t parameterCount, NamedParameters* named, char* error,
+                                int32_t errorSize) {
     if (error && errorSize > 0) error[0] = 0;
     EvalContext context{};
     context.database = database;
     context.query = query;
     context.parameters = parameters;
     context.parameterCount = parameterCount;
+    context.named = named;
     context.error = error;
     context.errorSize = errorSize;
     context.arena = arena;
@@ -463,8 +484,7 @@ ResultSet* RunSubquery(EvalContext* context, const ExprNode* node) {
     }
     char inner[StatementErrorSize];
     inner[0] = 0;
-    ResultSet* result = ExecuteSelect(context->database, node->subquery, context->arena, context->parameters,
-                                      context->parameterCount, inner, sizeof inner);
+    ResultSet* result = ExecuteInside(context, node->subquery, inner, sizeof inner);
     if (!result) {
         ReportEngineError(context, "%s", inner[0] ? inner : "out of memory");
         return nullptr;

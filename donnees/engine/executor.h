@@ -36,8 +36,9 @@ int32_t FindFromItem(const SelectQuery* query, const char16_t* name);
 SelectItem* FindSelectItem(SelectQuery* query, const char16_t* name);
 int MergeColumnRefs(const FromItem* item, SelectQuery* inner, ExprNode** expression, int apply, StatementArena* arena);
 int ResolveColumns(EvalContext* context, ExprNode* expression);
-// A statement's named parameters (unknown names given values) are numbered from base.
-void ResetNamedParameters(int32_t base);
+// 1, or 0 with "No value given" when a name written in the statement took a value while the
+// values are not exactly as many as the statement's marks and names.
+int CheckNamedParameters(EvalContext* context);
 int ExpandSelectList(EvalContext* context, SelectQuery* query);
 int BindQuery(EvalContext* context, SelectQuery* query);
 int TryMergeStoredQuery(EvalContext* context, SelectQuery* query);

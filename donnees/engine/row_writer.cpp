@@ -24,7 +24,11 @@ uint32_t RowBeingWritten = NewRowId;
 
 static RowDateReader dateReader = ParseDateText;
 
-void SetRowWriterDateReader(RowDateReader reader) { dateReader = reader ? reader : ParseDateText; }
+// Written only when it changes: statements of two Connections may run on two threads.
+void SetRowWriterDateReader(RowDateReader reader) {
+    RowDateReader wanted = reader ? reader : ParseDateText;
+    if (dateReader != wanted) dateReader = wanted;
+}
 
 static const char CannotUpdate[] = "Cannot update. Database or object is read-only.";
 static const char RecordDeleted[] = "Record is deleted.";

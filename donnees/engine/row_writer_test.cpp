@@ -372,6 +372,29 @@ TEST(WriteRow, AnUpdateThatChangesNoKeyWritesNoIndexPage) {
     EXPECT_EQ(CheckTableIndexes(file.database, file.definition), "");
 }
 
+TEST(WriteRow, AnUpdateOfOnlyTheSecondHalfOfAnIndexedTextIsAKeyChange) {
+    for (int unique = 0; unique < 2; ++unique) {
+        StationsFile file;
+        if (unique) file.table->indexes[1].flags = 0x01;  // Indicatif unique
+        ASSERT_TRUE(file.Open());
+        std::string error;
+        uint32_t first = NewRowId, second = NewRowId;
+        ASSERT_TRUE(file.Write(&first, {TypedValue{}, Text(u"F5ABCD")}, 1, &error)) << error;
+        ASSERT_TRUE(file.Write(&second, {TypedValue{}, Text(u"F5AXYZ")}, 1, &error)) << error;
+        // The index follows the new value.
+        ASSERT_TRUE(file.Write(&first, {Long(1), Text(u"F5ABZZ")}, 0, &error)) << error;
+        EXPECT_EQ(CheckTableIndexes(file.database, file.definition), "") << unique;
+        // Onto the other row's value: a unique index refuses it, a plain one takes it.
+        std::vector<uint8_t> before = ReadFileBytes(file.built.path);
+        EXPECT_EQ(file.Write(&first, {Long(1), Text(u"F5AXYZ")}, 0, &error), unique ? 0 : 1) << error;
+        if (unique) {
+            EXPECT_NE(error.find("duplicate values"), std::string::npos) << error;
+            EXPECT_EQ(ReadFileBytes(file.built.path), before);
+        }
+        EXPECT_EQ(CheckTableIndexes(file.database, file.definition), "") << unique;
+    }
+}
+
 TEST(WriteRow, ADuplicateInTheThirdLeafIsFoundAndNotInTheFifth) {
     // 3: two emptied leaves, the first linked to itself: the scan still ends.
     for (int emptied : {2, 4, 3}) {

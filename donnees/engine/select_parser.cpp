@@ -86,6 +86,7 @@ int ParseFromItem(SqlParser* parser, SelectQuery* query, uint8_t joinKind, int d
         inner.query = parser->query;
         inner.parameterCount = parser->parameterCount;
         inner.nesting = parser->nesting;
+        inner.storedText = parser->storedText;
         SelectQuery* chain = nullptr;
         if (NextToken(&inner)) {
             SelectQuery* first = TokenIsKeyword(&inner.token, "SELECT") ? ParseSelect(&inner) : nullptr;

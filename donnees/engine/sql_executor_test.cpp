@@ -9,6 +9,7 @@
 #endif
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "builder_queries.h"
@@ -200,6 +201,18 @@ TEST_F(SqlExecutor, GroupingOrderingDistinctTop) {
     EXPECT_EQ(Rows("SELECT g, COUNT(x), COUNT(*) FROM t GROUP BY g ORDER BY g"), (Lines{"NULL|1|1", "1|1|2", "2|2|2", "3|1|1"}));
     EXPECT_EQ(Rows("SELECT g, SUM(id), MIN(name), MAX(name), AVG(id) FROM t GROUP BY g HAVING COUNT(*) > 1"),
               (Lines{"1|4|ann|cid|2", "2|7|bob|bob|3.5"}));
+    // A HAVING that is NULL drops its group as a false one does.
+    EXPECT_EQ(Rows("SELECT g FROM t GROUP BY g HAVING g <> 2"), (Lines{"1", "3"}));
+    EXPECT_EQ(Rows("SELECT g FROM t GROUP BY g HAVING NULL"), (Lines{}));
+    // Of two values equal but spelled differently, MIN, MAX, DISTINCT and UNION keep the first.
+    EXPECT_EQ(Rows("SELECT MIN(IIF(id = 1, 'Bob', 'BOB')), MAX(IIF(id = 1, 'Bob', 'BOB')) FROM t WHERE id < 3"),
+              (Lines{"Bob|Bob"}));
+    EXPECT_EQ(Rows("SELECT MIN(IIF(id = 1, 'BOB', 'Bob')), MAX(IIF(id = 1, 'BOB', 'Bob')) FROM t WHERE id < 3"),
+              (Lines{"BOB|BOB"}));
+    EXPECT_EQ(Rows("SELECT DISTINCT IIF(id = 1, 'Bob', 'BOB') FROM t WHERE id < 4"), (Lines{"Bob"}));
+    EXPECT_EQ(Rows("SELECT DISTINCT IIF(id = 1, 'BOB', 'Bob') FROM t WHERE id < 4"), (Lines{"BOB"}));
+    EXPECT_EQ(Rows("SELECT 'Bob' UNION SELECT 'BOB'"), (Lines{"Bob"}));
+    EXPECT_EQ(Rows("SELECT 'BOB' UNION SELECT 'Bob' UNION SELECT 'bob'"), (Lines{"BOB"}));
     EXPECT_EQ(Rows("SELECT SUM(name) FROM t"), (Lines{"0"}));
     EXPECT_EQ(Rows("SELECT id, COUNT(*) FROM t"), (Lines{"1|6"}));
     EXPECT_EQ(Rows("SELECT id FROM t HAVING id > 100"), (Lines{"1", "2", "3", "4", "5", "6"}));
@@ -442,6 +455,40 @@ TEST_F(SqlExecutor, BindingMessages) {
     }
 }
 
+TEST_F(SqlExecutor, UnknownNamesTakeValuesOnlyInStoredQueriesOrStatementsWithoutMarks) {
+    struct Case {
+        const char* sql;
+        std::vector<int32_t> values;
+        Lines rows;
+        const char* error;
+    } cases[] = {
+        // A misspelled column never takes a value meant for a mark, nor one left over.
+        {"SELECT COUNT(*) FROM t WHERE idd > ?", {5, 2}, {}, "No value given for one or more required parameters. (idd)"},
+        {"SELECT COUNT(*) FROM t WHERE idd > 2", {5, 2}, {}, "No value given for one or more required parameters. (idd)"},
+        {"SELECT id FROM t WHERE id = ? OR id = wanted", {4, 2}, {}, "No value given for one or more required parameters. (wanted)"},
+        {"SELECT id FROM t WHERE id = wanted AND g = [other]", {4}, {}, "No value given for one or more required parameters. (other)"},
+        {"SELECT COUNT(*) FROM t WHERE id > ?", {2, 5}, {"4"}, ""},
+        // As many values as names, and no mark: each name its value, in the order first met.
+        {"SELECT id FROM t WHERE id = wanted", {4}, {"4"}, ""},
+        {"SELECT id FROM t WHERE g = [other] OR id = wanted OR id = [OTHER] + 4", {1, 6}, {"1", "3", "5", "6"}, ""},
+        {"SELECT id FROM t WHERE id IN (SELECT id FROM t WHERE id = wanted)", {5}, {"5"}, ""},
+        {"SELECT id FROM t WHERE id = wanted UNION SELECT id FROM t WHERE id = wanted + 1", {2}, {"2", "3"}, ""},
+        // A stored query's names come after the statement's own marks.
+        {"SELECT * FROM param", {4}, {"4"}, ""},
+        {"SELECT * FROM param", {4, 9}, {"4"}, ""},
+        {"SELECT * FROM param WHERE id > ?", {3, 4}, {"4"}, ""},
+        {"SELECT * FROM param WHERE id > ?", {5, 4}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<TypedValue> values;
+        for (int32_t v : c.values) values.push_back(LongValue(v));
+        Outcome o = Execute(built.entry, c.sql, 0, values);
+        EXPECT_EQ(o.error, c.error) << c.sql;
+        EXPECT_EQ(o.rows, c.rows) << c.sql;
+        EXPECT_EQ(o.hresult, c.error[0] ? (int32_t)0x80040E10u : 0) << c.sql;
+    }
+}
+
 #if !defined(_WIN32)
 struct StackRun {
     OpenDatabaseEntry* entry;
@@ -501,6 +548,50 @@ TEST_F(SqlExecutor, DeepestAcceptedStatementsRunOnA256KStack) {
     EXPECT_EQ(o.error, "Query is too complex.");
 }
 #endif
+
+// Two engine handles on two threads at once, each binding its own names: every statement gets
+// its own values, whatever the other thread binds meanwhile.
+TEST(NamedParameters, TwoDatabasesOnTwoThreadsBindTheirOwnNames) {
+    Journal = 0;
+    BuiltDatabase databases[2];
+    for (int d = 0; d < 2; ++d) {
+        JetFileBuilder b;
+        BuilderTable t;
+        t.name = u"t";
+        t.columns = {{u"id", JetLong, 0, 4}, {u"twice", JetLong, 1, 4}};
+        BuilderTable& tt = b.AddTable(t);
+        for (int i = 0; i < 50; ++i) b.AddRowToTable(tt, {Int32Value(i), Int32Value(2 * i + d)});
+        char error[FirstErrorBytes];
+        databases[d] = OpenBuilt(b, d ? "threads1" : "threads0", 1, error);
+        ASSERT_NE(databases[d].entry, nullptr) << error;
+    }
+    struct Run {
+        OpenDatabaseEntry* entry;
+        const char* sql;
+        int failures;
+        std::string first;
+    } runs[2] = {{databases[0].entry, "SELECT twice FROM t WHERE id = wanted", 0, ""},
+                 {databases[1].entry, "SELECT twice FROM t WHERE id >= lowest AND id < [lowest] + span", 0, ""}};
+    auto work = [](Run* run, int d) {
+        for (int i = 0; i < 300; ++i) {
+            int32_t n = i % 40;
+            std::vector<TypedValue> values{LongValue(n)};
+            if (d) values.push_back(LongValue(2));
+            Outcome o = Execute(run->entry, run->sql, 0, values);
+            Lines expected{std::to_string(2 * n + d)};
+            if (d) expected.push_back(std::to_string(2 * (n + 1) + d));
+            if (o.rows != expected) {
+                if (!run->failures) run->first = o.error;
+                run->failures++;
+            }
+        }
+    };
+    std::thread first(work, &runs[0], 0), second(work, &runs[1], 1);
+    first.join();
+    second.join();
+    for (const Run& run : runs) EXPECT_EQ(run.failures, 0) << run.sql << ": " << run.first;
+    for (BuiltDatabase& d : databases) ReleaseOpenDatabase(d.entry);
+}
 
 TEST(StoredQueryFile, MSysQueriesWithoutAllSixColumnsLoadsNothing) {
     JetFileBuilder b;

@@ -39,6 +39,7 @@ struct SqlParser {
     SelectQuery* query;
     int32_t parameterCount;
     int32_t nesting;  // open parentheses, signs, NOTs and nested SELECTs being parsed
+    uint8_t storedText;  // the text of a stored query
 };
 
 enum { ReservedWordCount = 28 };

@@ -336,7 +336,9 @@ static ExprNode* ParseName(SqlParser* parser) {
         return column;
     }
     ExprNode* column = NewNode(parser->arena, NodeColumn);
-    if (column) column->name = const_cast<char16_t*>(name.text);
+    if (!column) return nullptr;
+    column->name = const_cast<char16_t*>(name.text);
+    column->storedText = parser->storedText;
     return column;
 }
 

@@ -203,11 +203,8 @@ static SelectQuery* ParseAlter(SqlParser* parser) {
     return s;
 }
 
-static int32_t lastMarkerCount = 0;
-
 SelectQuery* ParseStatement(const char16_t* text, StatementArena* arena, char* error, int32_t errorSize) {
     SqlParser parser;
-    lastMarkerCount = 0;
     StartParser(&parser, text, arena, error, errorSize);
     if (!NextToken(&parser)) return nullptr;
     SelectQuery* statement = nullptr;
@@ -237,7 +234,7 @@ SelectQuery* ParseStatement(const char16_t* text, StatementArena* arena, char* e
         SyntaxErrorOnce(&parser, "end of statement");
         return nullptr;
     }
-    lastMarkerCount = parser.parameterCount;
+    statement->markerCount = parser.parameterCount;
     return statement;
 }
 
@@ -353,6 +350,7 @@ struct StatementRun {
     int32_t parameterCount;
     char* error;
     int32_t affected;
+    NamedParameters named;
 };
 
 static void StatementContext(StatementRun* run, SelectQuery* s, DatabaseHandle* database, EvalContext* context) {
@@ -361,6 +359,7 @@ static void StatementContext(StatementRun* run, SelectQuery* s, DatabaseHandle* 
     context->query = s;
     context->parameters = run->parameters;
     context->parameterCount = run->parameterCount;
+    context->named = &run->named;
     context->error = run->error;
     context->errorSize = StatementErrorSize;
     context->arena = run->arena;
@@ -391,6 +390,7 @@ static int DeleteRows(StatementRun* run, SelectQuery* s, DatabaseHandle* databas
             if (context->failed) return 0;
             if (truth != 1) continue;
         }
+        if (!CheckNamedParameters(context)) return 0;
         char rowError[RowErrorSize] = {0};
         if (!DeleteRow(database, target->table, target->rowIds[r], rowError, sizeof rowError)) {
             SetFirstErrorText(run->error, StatementErrorSize, rowError[0] ? rowError : "Operation must use an updateable query.");
@@ -437,6 +437,7 @@ static int RunInsert(StatementRun* run, SelectQuery* s, DatabaseHandle* database
         }
     }
     s->fromCount = 1;
+    if (ok) ok = CheckNamedParameters(context);
     if (ok) {
         uint32_t rowId = NewRowId;
         char rowError[RowErrorSize] = {0};
@@ -485,6 +486,7 @@ static int UpdateRows(StatementRun* run, SelectQuery* s, DatabaseHandle* databas
                 values[positions[static_cast<size_t>(i)]] = v;
             }
         }
+        if (ok) ok = CheckNamedParameters(context);
         if (ok && !WriteRow(database, table, &rowId, values, 0, rowError, sizeof rowError)) ok = 0;
         FreeRowValues(values, columns);
         if (!ok) return context->failed ? 0 : WriteFailed(run, rowError);
@@ -519,6 +521,8 @@ static int RunChange(StatementRun* run, SelectQuery* s) {
         case StatementInsert: ok = RunInsert(run, s, owner, &context); break;
         default: ok = RunUpdate(run, s, owner, &context); break;
     }
+    // Also when no row was changed: the statement is refused whatever the rows are.
+    if (ok) ok = CheckNamedParameters(&context);
     FreeTableRows(target);
     FreeSubqueryCache(&context);
     if (!ok && !run->error[0]) SetFirstErrorText(run->error, StatementErrorSize, "Operation must use an updateable query.");
@@ -526,6 +530,11 @@ static int RunChange(StatementRun* run, SelectQuery* s) {
 }
 
 // The statement runner ---------------------------------------------------------------------------
+
+// Written only when it changes: statements of two Connections may run on two threads.
+static void SetSqlTrace(void (*trace)(const char* line)) {
+    if (SqlTrace != trace) SqlTrace = trace;
+}
 
 static void LogObjectKinds(DatabaseHandle* database, const char* error) {
     for (int32_t i = 0; i < database->catalogCount; ++i) {
@@ -573,17 +582,13 @@ static int32_t RunMarked(OpenDatabaseEntry* entry, const char16_t* text, int32_t
         WideToLogAscii(text, TraceChars, trace, sizeof trace);
     }
     SetRowWriterDateReader(ParseDateText);
-    if (Journal) {
-        DebugLog("ordre : %s", trace);
-        SqlTrace = LogText;
-    } else {
-        SqlTrace = nullptr;
-    }
+    if (Journal) DebugLog("ordre : %s", trace);
+    SetSqlTrace(Journal ? LogText : nullptr);
     SelectQuery* statement = tableName ? SelectAllFrom(&arena, tableName)
                                        : ParseStatement(text, &arena, errorText, StatementErrorSize);
     if (!statement && !errorText[0]) SetFirstErrorText(errorText, StatementErrorSize, "out of memory");
-    ResetNamedParameters(tableName ? 0 : lastMarkerCount);
-    StatementRun run{entry, &arena, parameters, parameterCount, errorText, 0};
+    StatementRun run{entry, &arena, parameters, parameterCount, errorText, 0, {}};
+    run.named.markers = statement ? statement->markerCount : 0;
     int ok = statement != nullptr;
     if (ok && statement->statementKind == StatementSelect) {
         ResultSet* rows = ExecuteSelect(database, statement, &arena, parameters, parameterCount, errorText, StatementErrorSize);
@@ -610,6 +615,6 @@ static int32_t RunMarked(OpenDatabaseEntry* entry, const char16_t* text, int32_t
             *result = nullptr;
         }
     }
-    SqlTrace = nullptr;
+    SetSqlTrace(nullptr);
     return hresult;
 }

@@ -24,16 +24,23 @@ struct Outcome {
     uint32_t rows;
 };
 
-Outcome Execute(OpenDatabaseEntry* entry, const std::string& sql) {
+Outcome Execute(OpenDatabaseEntry* entry, const std::string& sql, std::vector<TypedValue> values = {}) {
     Outcome out{};
     char error[StatementErrorSize];
     ResultSet* result = nullptr;
     std::u16string text = U(sql);
-    out.hresult = RunStatement(entry, text.c_str(), 0, nullptr, 0, &result, &out.affected, error);
+    out.hresult = RunStatement(entry, text.c_str(), 0, values.data(), (int32_t)values.size(), &result, &out.affected, error);
     out.error = error;
     out.rows = result ? result->rowCount : 0;
     FreeResultSet(result);
     return out;
+}
+
+TypedValue Long(int32_t n) {
+    TypedValue v{};
+    v.kind = ValueLong;
+    v.integer = n;
+    return v;
 }
 
 class Statements : public ::testing::Test {
@@ -100,6 +107,41 @@ std::string Column(OpenDatabaseEntry* entry, const std::string& sql) {
     }
     FreeResultSet(result);
     return out;
+}
+
+TEST_F(Statements, AMisspelledColumnGivenValuesChangesNothing) {
+    OpenDatabaseEntry* entry = Build();
+    std::string before = Column(entry, "SELECT x FROM t");
+    int32_t changes = entry->changeCount;
+    struct Case {
+        const char* sql;
+        std::vector<int32_t> values;
+        const char* name;
+    } cases[] = {
+        {"UPDATE t SET x = 1 WHERE nn = ?", {3, 4}, "nn"},
+        {"UPDATE t SET x = 1 WHERE nn = 3", {3, 4}, "nn"},
+        {"UPDATE t SET x = xx WHERE n = ?", {3, 4}, "xx"},
+        {"UPDATE t SET x = 1 WHERE n > 100 AND nn = 1", {3, 4}, "nn"},
+        {"DELETE * FROM t WHERE nn = ?", {3, 4}, "nn"},
+        {"DELETE * FROM t WHERE nn = 3", {3, 4}, "nn"},
+        {"INSERT INTO t (n, x) VALUES (?, nn)", {3, 4}, "nn"},
+        {"INSERT INTO t (n, x) VALUES (20, nn)", {3, 4}, "nn"},
+    };
+    for (const Case& c : cases) {
+        std::vector<TypedValue> values;
+        for (int32_t v : c.values) values.push_back(Long(v));
+        Outcome o = Execute(entry, c.sql, values);
+        EXPECT_EQ(o.error, std::string("No value given for one or more required parameters. (") + c.name + ")") << c.sql;
+        EXPECT_EQ(o.hresult, (int32_t)0x80040E10u) << c.sql;
+        EXPECT_EQ(o.affected, 0) << c.sql;
+    }
+    EXPECT_EQ(Column(entry, "SELECT x FROM t"), before);
+    EXPECT_EQ(Column(entry, "SELECT COUNT(*) FROM t"), "10 ");
+    EXPECT_EQ(entry->changeCount, changes);
+    // As many values as names and no mark: the name takes its value.
+    Outcome o = Execute(entry, "UPDATE t SET x = 33 WHERE n = wanted", {Long(3)});
+    EXPECT_EQ(o.affected, 1) << o.error;
+    EXPECT_EQ(Column(entry, "SELECT x FROM t WHERE n = 3"), "33 ");
 }
 
 TEST_F(Statements, InsertWritesOneRowAndNamesUnknownFields) {

@@ -439,6 +439,7 @@ static int32_t ParseStoredText(const char16_t* name, const char16_t* text, State
     error[0] = 0;
     SqlParser parser;
     StartParser(&parser, text, arena, error, sizeof error);
+    parser.storedText = 1;
     int32_t count = 0;
     int ok = NextToken(&parser);
     while (ok) {

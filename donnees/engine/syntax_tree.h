@@ -90,6 +90,7 @@ struct ExprNode {
     SelectQuery* subquery;
     int32_t childCapacity;
     int32_t depth;   // 1 for a leaf
+    uint8_t storedText;  // a column reference read from a stored query's text
 };
 
 struct SelectItem {
@@ -138,6 +139,7 @@ struct SelectQuery {
     SelectQuery* next;
     uint8_t unionDistinct;
     uint8_t merged;
+    int32_t markerCount;  // the statement record: its "?" and ":name" marks
     // Capacities of the arrays above (they grow by doubling).
     int32_t selectCapacity;
     int32_t fromCapacity;
