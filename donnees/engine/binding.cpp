@@ -468,29 +468,31 @@ static int AliasOfOuter(const SelectQuery* outer, const ExprNode* e) {
     return 0;
 }
 
-int TryMergeStoredQuery(EvalContext* context, SelectQuery* query) {
-    if (query->fromCount != 1) return 0;
+// The one part of the stored query or derived table the query reads, when it is a plain
+// projection and filter whose merged trees stay within the depth every walk is built for.
+static SelectQuery* MergeableInnerQuery(EvalContext* context, SelectQuery* query) {
+    if (query->fromCount != 1) return nullptr;
     FromItem* item = &query->fromItems[0];
     DatabaseHandle* owner = nullptr;
-    if (!item->derivedQuery && FindTableOrLink(context->database, item->tableName, &owner)) return 0;
-    if (QueryNesting > MaxQueryNesting) return 0;
+    if (!item->derivedQuery && FindTableOrLink(context->database, item->tableName, &owner)) return nullptr;
+    if (QueryNesting > MaxQueryNesting) return nullptr;
     SelectQuery* parts[MaxUnionParts];
     uint8_t distinct = 0;
     int32_t parameters = 0;
     if (LoadStoredQuery(context->database, item, context->arena, parts, &distinct, &parameters) != 1 || parameters != 0)
-        return 0;
+        return nullptr;
     SelectQuery* inner = parts[0];
     if (inner->distinct || inner->top >= 0 || inner->groupCount || inner->aggregateCount || inner->having ||
         inner->fromCount < 1 || inner->next)
-        return 0;
+        return nullptr;
     for (int32_t i = 0; i < inner->selectCount; ++i) {
         const SelectItem* s = &inner->selectItems[i];
-        if (!s->expression || s->expression->kind == NodeStar) return 0;
+        if (!s->expression || s->expression->kind == NodeStar) return nullptr;
         const char16_t* name = ItemName(s);
-        if (!name || FindSelectItem(inner, name) != s) return 0;
+        if (!name || FindSelectItem(inner, name) != s) return nullptr;
     }
     for (int32_t i = 0; i < inner->orderCount; ++i)
-        if (inner->orderBy[i].expression->kind == NodeConstant) return 0;
+        if (inner->orderBy[i].expression->kind == NodeConstant) return nullptr;
     // A merged tree must stay within the depth every walk is built for.
     int32_t outerDepth = query->where ? query->where->depth : 0, innerDepth = inner->where ? inner->where->depth : 0;
     if (query->having && query->having->depth > outerDepth) outerDepth = query->having->depth;
@@ -502,9 +504,12 @@ int TryMergeStoredQuery(EvalContext* context, SelectQuery* query) {
         if (query->orderBy[i].expression->depth > outerDepth) outerDepth = query->orderBy[i].expression->depth;
     for (int32_t i = 0; i < inner->selectCount; ++i)
         if (inner->selectItems[i].expression->depth > innerDepth) innerDepth = inner->selectItems[i].expression->depth;
-    if (outerDepth + innerDepth + 1 > MaxTreeDepth) return 0;
-    StatementArena* arena = context->arena;
-    // Check first, change nothing until every part maps.
+    if (outerDepth + innerDepth + 1 > MaxTreeDepth) return nullptr;
+    return inner;
+}
+
+// Check first, change nothing until every part of the outer query maps onto the inner one.
+static int OuterQueryMaps(const FromItem* item, SelectQuery* inner, SelectQuery* query, StatementArena* arena) {
     for (int32_t i = 0; i < query->selectCount; ++i) {
         ExprNode* e = query->selectItems[i].expression;
         if (e->kind == NodeStar) {
@@ -529,7 +534,13 @@ int TryMergeStoredQuery(EvalContext* context, SelectQuery* query) {
         if (AliasOfOuter(query, e)) continue;
         if (!MergeColumnRefs(item, inner, &e, 0, arena)) return 0;
     }
-    // Rewrite.
+    return 1;
+}
+
+// Rewrite: the outer query reads the inner query's sources under the inner WHERE.
+static int RewriteOuterQuery(const FromItem* item, SelectQuery* inner, SelectQuery* query, StatementArena* arena) {
+    ExprNode* where = query->where;
+    ExprNode* having = query->having;
     SelectItem* items = nullptr;
     int32_t count = 0, capacity = 0;
     for (int32_t i = 0; i < query->selectCount; ++i) {
@@ -599,4 +610,10 @@ int TryMergeStoredQuery(EvalContext* context, SelectQuery* query) {
     query->fromCapacity = inner->fromCapacity;
     query->merged = 1;
     return 1;
+}
+
+int TryMergeStoredQuery(EvalContext* context, SelectQuery* query) {
+    SelectQuery* inner = MergeableInnerQuery(context, query);
+    if (!inner || !OuterQueryMaps(&query->fromItems[0], inner, query, context->arena)) return 0;
+    return RewriteOuterQuery(&query->fromItems[0], inner, query, context->arena);
 }
