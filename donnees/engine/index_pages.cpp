@@ -365,6 +365,20 @@ static int SameValue(const IndexEntryList* list, int32_t i, const uint8_t* key, 
            memcmp(list->entries[i], key, length - 4) == 0;
 }
 
+// The entry next to the first (or last) one of a leaf lies on the leaf linked before (or
+// after) it: the same value there counts as lying next to the position too.
+static int SameValueOnLinkedLeaf(DatabaseHandle* database, uint32_t page, int last, const uint8_t* key,
+                                 uint32_t length) {
+    if (page == 0 || page >= database->pages) return 0;
+    int slot = GetPage(database, page);
+    if (slot < 0 || PageBytes(database, slot)[0] != IndexLeafPage) return 0;
+    IndexEntryList other;
+    if (!ReadIndexPage(database, page, &other)) return 0;
+    int same = other.count > 0 && SameValue(&other, last ? other.count - 1 : 0, key, length);
+    FreeIndexEntries(&other);
+    return same;
+}
+
 // Rebuilds the whole tree with the key inserted or removed.
 static int RebuildWith(DatabaseHandle* database, TableDefinition* table, IndexDefinition* index,
                        const uint8_t* key, uint32_t length, int insert) {
@@ -405,7 +419,9 @@ static int MaintainIndex(DatabaseHandle* database, TableDefinition* table, Index
     int ok;
     int sameValueNear;
     if (insert) {
-        sameValueNear = SameValue(&list, j - 1, key, length) || SameValue(&list, j, key, length);
+        sameValueNear = SameValue(&list, j - 1, key, length) || SameValue(&list, j, key, length) ||
+                        (j == 0 && SameValueOnLinkedLeaf(database, list.previous, 1, key, length)) ||
+                        (j == list.count && SameValueOnLinkedLeaf(database, list.next, 0, key, length));
         ok = InsertEntryAt(&list, j, key, length);
         uint64_t total = 0;
         for (int32_t i = 0; i < list.count; ++i) total += list.lengths[i];
@@ -419,7 +435,9 @@ static int MaintainIndex(DatabaseHandle* database, TableDefinition* table, Index
             SetFirstErrorText(errorText, errorSize, IndexDisagrees);
             return 0;
         }
-        sameValueNear = SameValue(&list, j - 1, key, length) || SameValue(&list, j + 1, key, length);
+        sameValueNear = SameValue(&list, j - 1, key, length) || SameValue(&list, j + 1, key, length) ||
+                        (j == 0 && SameValueOnLinkedLeaf(database, list.previous, 1, key, length)) ||
+                        (j == list.count - 1 && SameValueOnLinkedLeaf(database, list.next, 0, key, length));
         int inPlace = j != list.count - 1 || (tail && list.count > 1) ||
                       (list.count == 1 && leaf == index->firstIndexPage);
         RemoveEntryAt(&list, j);

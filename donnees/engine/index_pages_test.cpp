@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -12,6 +13,9 @@
 #include "engine_errors.h"
 #include "index_keys.h"
 #include "index_pages.h"
+#include "little_endian.h"
+#include "row_writer.h"
+#include "rows.h"
 #include "typed_value.h"
 
 namespace {
@@ -259,6 +263,175 @@ TEST(IndexPages, AFullLeafSplitsIntoLinkedLeavesUnderANodeRootAtTheFirstPage) {
     FreeIndexCollection(&collection);
     FreeIndexEntries(&top);
     EXPECT_EQ(CheckTableIndexes(file.database, file.definition).find("link"), std::string::npos);
+}
+
+// "Mesures": Code (Long) under two logical indexes that share one real index, Nom (Text) under
+// its own. The first rows and their trees are written either by hand (rows on pages, keys as
+// bytes made here, leaves nearly full) or by the engine itself (every row through WriteRow
+// into empty trees); then rows come, change and go through the engine.
+struct MeasuresFile {
+    JetFileBuilder builder;
+    BuiltDatabase built;
+    DatabaseHandle* database = nullptr;
+    TableDefinition* definition = nullptr;
+    std::map<uint32_t, std::pair<int32_t, std::u16string>> rows;  // row id -> code, name
+
+    static std::u16string Name(int i) {
+        std::u16string name = u"STATION ";
+        for (int k = 0; k < 32; ++k) name += (char16_t)(u'A' + (i * 7 + k * (i % 5 + 1)) % 26);
+        return name;
+    }
+    bool Build(bool byHand, int first) {
+        BuilderTable t;
+        t.name = u"Mesures";
+        t.columns = {{u"Code", JetLong, 0, 4}, {u"Nom", JetText, 1, 120}};
+        BuilderIndex byCode, sameCode, byName;
+        byCode.name = u"ParCode";
+        byCode.columnNumbers = {0};
+        sameCode.name = u"ParCodeAussi";
+        sameCode.columnNumbers = {0};
+        sameCode.realIndexNumber = 0;
+        byName.name = u"ParNom";
+        byName.columnNumbers = {1};
+        t.indexes = {byCode, sameCode, byName};
+        BuilderTable& table = builder.AddTable(t);
+        std::vector<Key> codeKeys, nameKeys;
+        if (byHand) {
+            uint32_t page = AddTablePage(builder, table);
+            for (int i = 0; i < first; ++i) {
+                std::vector<uint8_t> row = EncodeTableRow(table, {Int32Value(i % 9), TextValue(Name(i))});
+                int slot = builder.AddRow(page, row);
+                if (slot < 0) slot = builder.AddRow(page = AddTablePage(builder, table), row);
+                uint32_t rowId = page << 8 | (uint32_t)slot;
+                rows[rowId] = {i % 9, Name(i)};
+                codeKeys.push_back(LongKeyBytes(i % 9, rowId));
+                nameKeys.push_back(TextKeyBytes(Name(i), rowId));
+            }
+            table.rowCount = (uint32_t)first;
+        }
+        IndexTreeOptions full;
+        full.pageBytes = 3600;
+        AddIndexTree(builder, table, 0, codeKeys, full);
+        AddIndexTree(builder, table, 2, nameKeys, full);
+        char error[160];
+        built = OpenBuilt(builder, "measures", 0, error);
+        if (!built.entry) return false;
+        database = built.entry->database;
+        definition = FindTable(database, u"Mesures");
+        for (int i = 0; !byHand && i < first; ++i)
+            if (!Insert(i % 9, Name(i))) return false;
+        return definition != nullptr;
+    }
+    void Reopen() {
+        ReleaseOpenDatabase(built.entry);
+        char error[160];
+        built.entry = OpenDatabaseFile(ToUtf16(built.path).c_str(), 0, error);
+        ASSERT_NE(built.entry, nullptr) << error;
+        database = built.entry->database;
+        definition = FindTable(database, u"Mesures");
+        ASSERT_NE(definition, nullptr);
+    }
+    ~MeasuresFile() {
+        if (built.entry) ReleaseOpenDatabase(built.entry);
+    }
+    bool Write(uint32_t* rowId, int32_t code, const std::u16string& name, int insert) {
+        TypedValue values[2] = {};
+        values[0].kind = ValueLong;
+        values[0].integer = code;
+        MakeTextValue(&values[1], name.data(), (uint32_t)name.size());
+        char error[RowErrorSize];
+        int ok = WriteRow(database, definition, rowId, values, insert, error, sizeof error);
+        FreeValue(&values[1]);
+        EXPECT_TRUE(ok) << error;
+        if (ok) rows[*rowId] = {code, name};
+        return ok;
+    }
+    bool Insert(int32_t code, const std::u16string& name) {
+        uint32_t rowId = NewRowId;
+        return Write(&rowId, code, name, 1);
+    }
+    bool Delete(uint32_t rowId) {
+        char error[RowErrorSize];
+        int ok = DeleteRow(database, definition, rowId, error, sizeof error);
+        EXPECT_TRUE(ok) << error;
+        rows.erase(rowId);
+        return ok;
+    }
+    // The real index's stored count of distinct keys.
+    uint32_t StoredCount(int logical) {
+        int slot = GetPage(database, definition->firstPage);
+        return slot < 0 ? 0 : Load32(PageBytes(database, slot) + definition->indexes[logical].rowCountOffset);
+    }
+    size_t DistinctCodes() {
+        std::set<int32_t> codes;
+        for (auto& r : rows) codes.insert(r.second.first);
+        return codes.size();
+    }
+    size_t DistinctNames() {
+        std::set<std::u16string> names;
+        for (auto& r : rows) names.insert(r.second.second);
+        return names.size();
+    }
+    // Leaves holding entries, in tree order.
+    int Leaves(int logical) {
+        IndexCollection collection{};
+        int leaves = 0;
+        if (CollectIndexEntries(database, definition->indexes[logical].firstIndexPage, &collection, 0))
+            for (int32_t p = 0; p < collection.pageCount; ++p) {
+                IndexEntryList list;
+                if (!ReadIndexPage(database, collection.pages[p], &list)) continue;
+                leaves += list.pageType == IndexLeafPage && list.count > 0;
+                FreeIndexEntries(&list);
+            }
+        FreeIndexCollection(&collection);
+        return leaves;
+    }
+    void Expect(const char* when) {
+        EXPECT_EQ(CheckTableIndexes(database, definition), "") << when;
+        EXPECT_EQ(definition->rowCount, (int32_t)rows.size()) << when;
+        EXPECT_EQ(StoredCount(0), DistinctCodes()) << when;
+        EXPECT_EQ(StoredCount(1), DistinctCodes()) << when;
+        EXPECT_EQ(StoredCount(2), DistinctNames()) << when;
+    }
+};
+
+TEST(IndexPages, RebuiltLeavesCountsAndASharedRealIndexStayRightOnHandAndEngineWrittenTrees) {
+    for (bool byHand : {true, false}) {
+        SCOPED_TRACE(byHand ? "trees written by hand" : "trees written by the engine");
+        MeasuresFile file;
+        ASSERT_TRUE(file.Build(byHand, 150));
+        ASSERT_EQ(file.definition->indexes[0].realIndex, file.definition->indexes[1].realIndex);
+        file.Expect("first rows");
+        // New names in the middle of full leaves: the name tree is rebuilt, over three leaves or more.
+        uint64_t rebuilds = IndexTreeRebuilds;
+        for (int i = 150; i < 230; ++i) ASSERT_TRUE(file.Insert(i % 9 + (i % 20 == 0 ? 100 : 0), MeasuresFile::Name(i)));
+        // A code and a name already present, the duplicate before and after the others.
+        ASSERT_TRUE(file.Insert(3, MeasuresFile::Name(7)));
+        ASSERT_TRUE(file.Insert(-5, MeasuresFile::Name(8)));
+        EXPECT_GT(IndexTreeRebuilds, rebuilds);
+        EXPECT_GE(file.Leaves(2), 3);
+        file.Expect("after inserts");
+        // Away go a value's last row, one of several rows of a value, and rows at either end.
+        std::vector<uint32_t> ids;
+        for (auto& r : file.rows) ids.push_back(r.first);
+        for (auto& r : file.rows)
+            if (r.second.first >= 100) {
+                ASSERT_TRUE(file.Delete(r.first));
+                break;
+            }
+        ASSERT_TRUE(file.Delete(ids.front()));
+        ASSERT_TRUE(file.Delete(ids.back()));
+        ASSERT_TRUE(file.Delete(ids[ids.size() / 2]));
+        file.Expect("after deletes");
+        // Changed keys: a new code, a code onto another row's, a new name.
+        uint32_t changed = ids[10];
+        ASSERT_TRUE(file.Write(&changed, 555, file.rows[changed].second, 0));
+        changed = ids[11];
+        ASSERT_TRUE(file.Write(&changed, 555, MeasuresFile::Name(999), 0));
+        file.Expect("after updates");
+        file.Reopen();
+        file.Expect("reopened");
+    }
 }
 
 // Damaged index pages: each edit of a good tree must give a clear text and no crash.
