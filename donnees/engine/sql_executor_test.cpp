@@ -3,6 +3,7 @@
 // subqueries, stored queries, table-name commands and the trace.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -572,8 +573,12 @@ TEST(NamedParameters, TwoDatabasesOnTwoThreadsBindTheirOwnNames) {
         std::string first;
     } runs[2] = {{databases[0].entry, "SELECT twice FROM t WHERE id = wanted", 0, ""},
                  {databases[1].entry, "SELECT twice FROM t WHERE id >= lowest AND id < [lowest] + span", 0, ""}};
-    auto work = [](Run* run, int d) {
-        for (int i = 0; i < 300; ++i) {
+    std::atomic<int> waiting{2};
+    auto work = [&waiting](Run* run, int d) {
+        // Both start together, so that their statements overlap.
+        waiting--;
+        while (waiting.load() > 0) std::this_thread::yield();
+        for (int i = 0; i < 1000; ++i) {
             int32_t n = i % 40;
             std::vector<TypedValue> values{LongValue(n)};
             if (d) values.push_back(LongValue(2));
