@@ -323,13 +323,8 @@ struct MeasuresFile {
         return definition != nullptr;
     }
     void Reopen() {
-        ReleaseOpenDatabase(built.entry);
         char error[160];
-        built.entry = OpenDatabaseFile(ToUtf16(built.path).c_str(), 0, error);
-        ASSERT_NE(built.entry, nullptr) << error;
-        database = built.entry->database;
-        definition = FindTable(database, u"Mesures");
-        ASSERT_NE(definition, nullptr);
+        ASSERT_TRUE(ReopenBuilt(built, u"Mesures", &database, &definition, error)) << error;
     }
     ~MeasuresFile() {
         if (built.entry) ReleaseOpenDatabase(built.entry);

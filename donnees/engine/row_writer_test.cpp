@@ -183,13 +183,8 @@ struct StationsFile {
         return definition != nullptr;
     }
     void Reopen() {
-        ReleaseOpenDatabase(built.entry);
         char error[160];
-        built.entry = OpenDatabaseFile(ToUtf16(built.path).c_str(), 0, error);
-        ASSERT_NE(built.entry, nullptr) << error;
-        database = built.entry->database;
-        definition = FindTable(database, u"Stations");
-        ASSERT_NE(definition, nullptr);
+        ASSERT_TRUE(ReopenBuilt(built, u"Stations", &database, &definition, error)) << error;
     }
     ~StationsFile() {
         if (built.entry) ReleaseOpenDatabase(built.entry);

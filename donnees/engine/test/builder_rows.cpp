@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "catalog.h"
 #include "database.h"
 #include "long_value.h"
 
@@ -82,6 +83,16 @@ BuiltDatabase OpenBuilt(JetFileBuilder& builder, const char* tag, int readOnly, 
     if (!builder.WriteTo(built.path)) return built;
     built.entry = OpenDatabaseFile(ToUtf16(built.path).c_str(), readOnly, error);
     return built;
+}
+
+int ReopenBuilt(BuiltDatabase& built, const char16_t* tableName, DatabaseHandle** database, TableDefinition** table,
+                char* error) {
+    if (built.entry) ReleaseOpenDatabase(built.entry);
+    built.entry = OpenDatabaseFile(ToUtf16(built.path).c_str(), 0, error);
+    if (!built.entry) return 0;
+    *database = built.entry->database;
+    *table = FindTable(*database, tableName);
+    return *table != nullptr;
 }
 
 uint32_t AddTablePage(JetFileBuilder& builder, BuilderTable& table) {

@@ -7,7 +7,9 @@
 
 #include "builder.h"
 
+struct DatabaseHandle;
 struct OpenDatabaseEntry;
+struct TableDefinition;
 
 // The 12-byte reference of a Memo or OLE value, with the data after it when inline.
 std::vector<uint8_t> InlineLongValue(const std::vector<uint8_t>& data);
@@ -34,6 +36,9 @@ struct BuiltDatabase {
     OpenDatabaseEntry* entry = nullptr;
 };
 BuiltDatabase OpenBuilt(JetFileBuilder& builder, const char* tag, int readOnly, char* error);
+// Closes the built file and opens it again for writing, with the named table; 1 or 0 (error).
+int ReopenBuilt(BuiltDatabase& built, const char16_t* tableName, DatabaseHandle** database, TableDefinition** table,
+                char* error);
 
 // A data page of the table added by hand (listed in its usage map at Finish).
 uint32_t AddTablePage(JetFileBuilder& builder, BuilderTable& table);
