@@ -130,9 +130,11 @@ BOOL TexteUtf8(HDC dc, int x, int y, const char *texte, int longueur);
 /* Registers a window class once per process: its procedure, the system colour of its background
    (COLOR_BTNFACE...) and its cursor (null: none). */
 void EnregistrerClasse(HINSTANCE instance, const char *classe, WNDPROC procedure, int couleurFond, HCURSOR curseur);
-/* A program's main window class: the program's icon 1, the arrow, the button face. 0 when it
-   cannot be registered. */
-int EnregistrerClasseProgramme(HINSTANCE instance, const char *classe, WNDPROC procedure);
+/* A program's window class: the program's icon 1 (none without one), the arrow, a background brush
+   (by default the button face; null: none) and class styles (CS_DBLCLKS...). 1 when it is
+   registered, now or earlier in the process; 0 when it cannot be. */
+int EnregistrerClasseProgramme(HINSTANCE instance, const char *classe, WNDPROC procedure,
+                               HBRUSH fond = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), UINT style = 0);
 /* Creates the overlapped main window with its title translated, etat handed to WM_NCCREATE, then
    shows and paints it; null when it cannot be created. */
 HWND OuvrirFenetre(HINSTANCE instance, const char *classe, const char *titre, int x, int y, int largeur, int hauteur,
@@ -141,8 +143,12 @@ HWND OuvrirFenetre(HINSTANCE instance, const char *classe, const char *titre, in
    pressed in a child of fenetre reaches fenetre as WM_COMMAND commandeEntree from that child. */
 int BoucleMessages(HWND fenetre, int commandeEntree);
 /* The message loop of a window whose controls take the dialog keys (Tab, Enter, Escape), until
-   WM_QUIT; returns 0. */
-int BoucleDialogue(HWND fenetre);
+   WM_QUIT; returns its code. When dialogue is given, it names for each message the window that
+   takes the keys instead (null: none), for programs with a second window of their own. */
+int BoucleDialogue(HWND fenetre, HWND (*dialogue)(HWND fenetre, const MSG *m) = nullptr);
+/* One message of such a loop: the dialog keys to the window dialogue (null: none), any other
+   message translated and dispatched. */
+void TraiterMessageDialogue(HWND dialogue, MSG *m);
 /* One message of that loop: routed as BoucleMessages does, else translated and dispatched (for
    tests and loops of their own). */
 void TraiterMessage(HWND fenetre, int commandeEntree, const MSG *m);

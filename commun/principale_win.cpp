@@ -58,23 +58,27 @@ int LireLocatorStation(char *locator, int taille) {
   return LocatorValide(locator);
 }
 
-int EnregistrerClasseProgramme(HINSTANCE instance, const char *classe, WNDPROC procedure) {
+int EnregistrerClasseProgramme(HINSTANCE instance, const char *classe, WNDPROC procedure, HBRUSH fond, UINT style) {
   WNDCLASSA c = {};
+  c.style = style;
   c.lpfnWndProc = procedure;
   c.hInstance = instance;
   c.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
   c.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  c.hbrBackground = fond;
   c.lpszClassName = classe;
-  return RegisterClassA(&c) != 0;
+  // Window tests open a program's window again in the same process.
+  return RegisterClassA(&c) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-int BoucleDialogue(HWND fenetre) {
+void TraiterMessageDialogue(HWND dialogue, MSG *m) {
+  if (dialogue && IsDialogMessageA(dialogue, m)) return;
+  TranslateMessage(m);
+  DispatchMessageA(m);
+}
+
+int BoucleDialogue(HWND fenetre, HWND (*dialogue)(HWND fenetre, const MSG *m)) {
   MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(fenetre, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) TraiterMessageDialogue(dialogue ? dialogue(fenetre, &m) : fenetre, &m);
+  return static_cast<int>(m.wParam);
 }

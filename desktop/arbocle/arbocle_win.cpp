@@ -37,66 +37,66 @@ struct Arbocle {
   NoeudCle noeuds[NoeudsMax];
   int nombre;
 };
-Arbocle a;
+Arbocle appli;
 
 int AjouterNoeud(HTREEITEM parent, HKEY racine, const char *chemin, const char *texte) {
-  if (a.nombre >= NoeudsMax) return -1;
+  if (appli.nombre >= NoeudsMax) return -1;
   char *copie = (char *)malloc(strlen(chemin) + 1);
   if (!copie) return -1;
   strcpy(copie, chemin);
-  int i = a.nombre++;
+  int i = appli.nombre++;
   TVINSERTSTRUCTA t = {};
   t.hParent = parent;
   t.hInsertAfter = TVI_LAST;
   t.item.mask = TVIF_TEXT | TVIF_PARAM;
   t.item.pszText = (LPSTR)texte;
   t.item.lParam = i;
-  a.noeuds[i] = {racine, copie, nullptr, 0};
-  a.noeuds[i].item = (HTREEITEM)SendMessageA(a.arbre, TVM_INSERTITEMA, 0, (LPARAM)&t);
+  appli.noeuds[i] = {racine, copie, nullptr, 0};
+  appli.noeuds[i].item = (HTREEITEM)SendMessageA(appli.arbre, TVM_INSERTITEMA, 0, (LPARAM)&t);
   return i;
 }
 
 void ChargerSousCles(int noeud, int enAvance) {
-  if (noeud < 0 || noeud >= a.nombre) return;
-  if (a.noeuds[noeud].chargee) {
+  if (noeud < 0 || noeud >= appli.nombre) return;
+  if (appli.noeuds[noeud].chargee) {
     if (!enAvance) return;
-    for (int i = 0; i < a.nombre; i++)
-      if (!a.noeuds[i].chargee &&
-          (HTREEITEM)SendMessageA(a.arbre, TVM_GETNEXTITEM, TVGN_PARENT, (LPARAM)a.noeuds[i].item) == a.noeuds[noeud].item)
+    for (int i = 0; i < appli.nombre; i++)
+      if (!appli.noeuds[i].chargee &&
+          (HTREEITEM)SendMessageA(appli.arbre, TVM_GETNEXTITEM, TVGN_PARENT, (LPARAM)appli.noeuds[i].item) == appli.noeuds[noeud].item)
         ChargerSousCles(i, 0);
     return;
   }
-  a.noeuds[noeud].chargee = 1;
+  appli.noeuds[noeud].chargee = 1;
   HKEY cle;
-  if (RegOpenKeyExA(a.noeuds[noeud].racine, a.noeuds[noeud].chemin, 0, KEY_READ, &cle) != ERROR_SUCCESS) return;
-  int premier = a.nombre;
+  if (RegOpenKeyExA(appli.noeuds[noeud].racine, appli.noeuds[noeud].chemin, 0, KEY_READ, &cle) != ERROR_SUCCESS) return;
+  int premier = appli.nombre;
   for (DWORD k = 0; k < 2000; k++) {
     char nom[256];
     DWORD taille = sizeof nom;
     if (RegEnumKeyExA(cle, k, nom, &taille, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     char chemin[700];
-    if (!CheminSousCle(a.noeuds[noeud].chemin, nom, chemin, sizeof chemin)) continue;
-    if (AjouterNoeud(a.noeuds[noeud].item, a.noeuds[noeud].racine, chemin, nom) < 0) break;
+    if (!CheminSousCle(appli.noeuds[noeud].chemin, nom, chemin, sizeof chemin)) continue;
+    if (AjouterNoeud(appli.noeuds[noeud].item, appli.noeuds[noeud].racine, chemin, nom) < 0) break;
   }
   RegCloseKey(cle);
-  int dernier = a.nombre;
+  int dernier = appli.nombre;
   if (enAvance)
     for (int i = premier; i < dernier; i++) ChargerSousCles(i, 0);
 }
 
 void AfficherValeurs(int noeud) {
-  SendMessageA(a.valeurs, LVM_DELETEALLITEMS, 0, 0);
-  if (noeud < 0 || noeud >= a.nombre) return;
-  const NoeudCle *n = &a.noeuds[noeud];
+  SendMessageA(appli.valeurs, LVM_DELETEALLITEMS, 0, 0);
+  if (noeud < 0 || noeud >= appli.nombre) return;
+  const NoeudCle *n = &appli.noeuds[noeud];
   const char *racine = "?";
   for (const Racine &r : Racines)
     if (r.cle == n->racine) racine = r.nom;
   char ligne[800];
   LigneChemin(racine, n->chemin, ligne, sizeof ligne);
-  DefinirTexte(a.chemin, ligne);
+  DefinirTexte(appli.chemin, ligne);
   HKEY cle;
   if (RegOpenKeyExA(n->racine, n->chemin, 0, KEY_READ, &cle) != ERROR_SUCCESS) {
-    DefinirTexte(a.statut, "Cette clé ne peut pas être lue.");
+    DefinirTexte(appli.statut, "Cette clé ne peut pas être lue.");
     return;
   }
   static unsigned char donnees[DonneesMax + 2];
@@ -114,60 +114,60 @@ void AfficherValeurs(int noeud) {
     } else {
       break;
     }
-    int l = InsererLigne(a.valeurs, lignes, nom[0] ? nom : "(par défaut)", lignes);
-    DefinirCellule(a.valeurs, l, 1, nomType);
-    DefinirCellule(a.valeurs, l, 2, texte);
+    int l = InsererLigne(appli.valeurs, lignes, nom[0] ? nom : "(par défaut)", lignes);
+    DefinirCellule(appli.valeurs, l, 1, nomType);
+    DefinirCellule(appli.valeurs, l, 2, texte);
     lignes++;
   }
   RegCloseKey(cle);
   char statut[200];
   snprintf(statut, sizeof statut, Traduire("%d valeur%s dans cette clé. Lecture seule : rien n'est modifié."), lignes,
            lignes > 1 ? "s" : "");
-  DefinirTexte(a.statut, statut);
+  DefinirTexte(appli.statut, statut);
 }
 
 void ReinitialiserArbre() {
-  for (int i = 0; i < a.nombre; i++) free(a.noeuds[i].chemin);
-  a.nombre = 0;
-  SendMessageA(a.arbre, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
-  SendMessageA(a.valeurs, LVM_DELETEALLITEMS, 0, 0);
+  for (int i = 0; i < appli.nombre; i++) free(appli.noeuds[i].chemin);
+  appli.nombre = 0;
+  SendMessageA(appli.arbre, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
+  SendMessageA(appli.valeurs, LVM_DELETEALLITEMS, 0, 0);
   for (const Racine &r : Racines) AjouterNoeud(TVI_ROOT, r.cle, "", r.nom);
   for (int i = 0; i < 4; i++) ChargerSousCles(i, 1);
-  SendMessageA(a.arbre, TVM_EXPAND, TVE_EXPAND, (LPARAM)a.noeuds[2].item);
-  SendMessageA(a.arbre, TVM_SELECTITEM, TVGN_CARET, (LPARAM)a.noeuds[2].item);
+  SendMessageA(appli.arbre, TVM_EXPAND, TVE_EXPAND, (LPARAM)appli.noeuds[2].item);
+  SendMessageA(appli.arbre, TVM_SELECTITEM, TVGN_CARET, (LPARAM)appli.noeuds[2].item);
 }
 
 void SurCreation() {
   RECT r;
-  GetClientRect(a.fenetre, &r);
+  GetClientRect(appli.fenetre, &r);
   int W = r.right, H = r.bottom;
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  a.chemin = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 10, 10,
-                             W - 20, 24, a.fenetre, nullptr, instance, nullptr);
-  a.arbre = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+  appli.chemin = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 10, 10,
+                             W - 20, 24, appli.fenetre, nullptr, instance, nullptr);
+  appli.arbre = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                                 TVS_SHOWSELALWAYS,
-                            10, 42, 290, H - 96, a.fenetre, (HMENU)IdArbre, instance, nullptr);
-  a.valeurs = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                            10, 42, 290, H - 96, appli.fenetre, (HMENU)IdArbre, instance, nullptr);
+  appli.valeurs = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 308,
-                              42, W - 318, H - 96, a.fenetre, (HMENU)IdValeurs, instance, nullptr);
-  SendMessageA(a.valeurs, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-  AjouterColonne(a.valeurs, 0, "Nom", 190, 0);
-  AjouterColonne(a.valeurs, 1, "Type", 110, 0);
-  AjouterColonne(a.valeurs, 2, "Données", 300, 0);
-  a.statut = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 12, H - 38, W - 250, 20, a.fenetre, nullptr,
+                              42, W - 318, H - 96, appli.fenetre, (HMENU)IdValeurs, instance, nullptr);
+  SendMessageA(appli.valeurs, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  AjouterColonne(appli.valeurs, 0, "Nom", 190, 0);
+  AjouterColonne(appli.valeurs, 1, "Type", 110, 0);
+  AjouterColonne(appli.valeurs, 2, "Données", 300, 0);
+  appli.statut = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 12, H - 38, W - 250, 20, appli.fenetre, nullptr,
                              instance, nullptr);
   CreateWindowExA(0, "BUTTON", Traduire("Actualiser"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, W - 222, H - 44, 106, 30,
-                  a.fenetre, (HMENU)IdActualiser, instance, nullptr);
+                  appli.fenetre, (HMENU)IdActualiser, instance, nullptr);
   CreateWindowExA(0, "BUTTON", Traduire("Fermer"), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, W - 108, H - 44,
-                  96, 30, a.fenetre, (HMENU)IdFermer, instance, nullptr);
+                  96, 30, appli.fenetre, (HMENU)IdFermer, instance, nullptr);
   ReinitialiserArbre();
 }
 
 LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_CREATE:
-      a.fenetre = fenetre;
+      appli.fenetre = fenetre;
       SurCreation();
       return 0;
     case WM_NOTIFY: {
@@ -202,14 +202,7 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   INITCOMMONCONTROLSEX cc = {sizeof cc, ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&cc);
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = FenetreProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc)) return 1;
+  if (!EnregistrerClasseProgramme(instance, Classe, FenetreProc)) return 1;
   HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 170, 50, 940, 580,
                                  nullptr, nullptr, instance, nullptr);
   if (!fenetre) return 1;

@@ -203,25 +203,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
   }
   INITCOMMONCONTROLSEX cc = {sizeof cc, ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&cc);
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = FenetreProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc)) return 1;
+  if (!EnregistrerClasseProgramme(instance, Classe, FenetreProc, (HBRUSH)(COLOR_WINDOW + 1))) return 1;
   static FenetreCorbeille f;
   HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 190, 80, 880, 520,
                                  nullptr, nullptr, instance, &f);
   if (!fenetre) return 1;
   ShowWindow(fenetre, affichage);
   UpdateWindow(fenetre);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(fenetre, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return (int)m.wParam;
+  return BoucleDialogue(fenetre);
 }

@@ -37,7 +37,7 @@ struct Explorateur {
   DWORD dernierClic;
   UINT formatEffet;
 };
-Explorateur x;
+Explorateur appli;
 
 const char *Chaine(UINT n) {
   static char tampons[4][200];
@@ -49,7 +49,7 @@ const char *Chaine(UINT n) {
 
 // A message box captioned string 1 (or legende); the format and the result translated.
 int Boite(const char *texte, UINT style, const char *legende = nullptr) {
-  return MessageBoxA(x.fenetre, Traduire(texte), legende ? Traduire(legende) : Chaine(1), style);
+  return MessageBoxA(appli.fenetre, Traduire(texte), legende ? Traduire(legende) : Chaine(1), style);
 }
 int BoiteAvec(const char *format, const char *nom, UINT style, const char *suffixe = "") {
   char texte[1200];
@@ -57,22 +57,22 @@ int BoiteAvec(const char *format, const char *nom, UINT style, const char *suffi
   return Boite(texte, style);
 }
 
-int Visibles() { return LignesVisibles(x.hauteur); }
+int Visibles() { return LignesVisibles(appli.hauteur); }
 
 void CheminComplet(const char *nom, char *chemin) {
   if (!GetFullPathNameA(nom, 260, chemin, nullptr)) snprintf(chemin, 260, "%s", nom);
 }
 
 void ChargerDossier(const char *nom) {
-  x.selection = -1;
-  ListerDossier(x.filtre, &x.liste);
-  if (nom) x.selection = ChercherEntree(&x.liste, nom, ComparerSansCasse);
-  x.haut = BornerHaut(x.haut, x.liste.nombre, Visibles());
+  appli.selection = -1;
+  ListerDossier(appli.filtre, &appli.liste);
+  if (nom) appli.selection = ChercherEntree(&appli.liste, nom, ComparerSansCasse);
+  appli.haut = BornerHaut(appli.haut, appli.liste.nombre, Visibles());
   char format[200], texte[300], n[24];
   FormatNombres64(Chaine(2), format, sizeof format);
-  snprintf(texte, sizeof texte, format, x.liste.nombre, Decimal64(SommeTailles(&x.liste), n));
-  DefinirTexte(x.statut, texte);
-  InvalidateRect(x.fenetre, nullptr, TRUE);
+  snprintf(texte, sizeof texte, format, appli.liste.nombre, Decimal64(SommeTailles(&appli.liste), n));
+  DefinirTexte(appli.statut, texte);
+  InvalidateRect(appli.fenetre, nullptr, TRUE);
 }
 
 void MettreTitre(const char *dossier) {
@@ -81,32 +81,32 @@ void MettreTitre(const char *dossier) {
     snprintf(titre, sizeof titre, "%s - %s", Chaine(1), dossier);
   else
     snprintf(titre, sizeof titre, "%s", Chaine(1));
-  DefinirTexte(x.fenetre, titre);
+  DefinirTexte(appli.fenetre, titre);
 }
 
 void ActualiserDossier() {
   char courant[260];
   GetCurrentDirectoryA(sizeof courant, courant);
-  if (x.dossierDonne || lstrcmpiA(courant, x.depart) != 0)
-    snprintf(x.montre, sizeof x.montre, "%s", courant);
+  if (appli.dossierDonne || lstrcmpiA(courant, appli.depart) != 0)
+    snprintf(appli.montre, sizeof appli.montre, "%s", courant);
   else
-    x.montre[0] = 0;
-  MettreTitre(x.montre);
-  EnableWindow(x.parent, strlen(courant) > 3);
-  x.haut = 0;
+    appli.montre[0] = 0;
+  MettreTitre(appli.montre);
+  EnableWindow(appli.parent, strlen(courant) > 3);
+  appli.haut = 0;
   ChargerDossier(nullptr);
 }
 
 void SelectionnerLigne(int ligne) {
-  if (x.liste.nombre == 0) {
-    x.selection = -1;
+  if (appli.liste.nombre == 0) {
+    appli.selection = -1;
     return;
   }
   if (ligne < 0) ligne = 0;
-  if (ligne > x.liste.nombre - 1) ligne = x.liste.nombre - 1;
-  x.selection = ligne;
-  x.haut = HautPourSelection(ligne, x.haut, Visibles());
-  InvalidateRect(x.fenetre, nullptr, TRUE);
+  if (ligne > appli.liste.nombre - 1) ligne = appli.liste.nombre - 1;
+  appli.selection = ligne;
+  appli.haut = HautPourSelection(ligne, appli.haut, Visibles());
+  InvalidateRect(appli.fenetre, nullptr, TRUE);
 }
 
 void DossierParent() {
@@ -118,23 +118,23 @@ void DossierParent() {
   snprintf(venu, sizeof venu, "%s", barre ? barre + 1 : courant);
   SetCurrentDirectoryA("..");
   ActualiserDossier();
-  int i = ChercherEntree(&x.liste, venu, ComparerSansCasse);
+  int i = ChercherEntree(&appli.liste, venu, ComparerSansCasse);
   if (i >= 0) SelectionnerLigne(i);
 }
 
 int NomSelectionne(char *nom) {
-  if (x.selection < 0 || x.selection >= x.liste.nombre) {
+  if (appli.selection < 0 || appli.selection >= appli.liste.nombre) {
     Boite(Chaine(5), MB_ICONINFORMATION);
     return 0;
   }
-  strcpy(nom, x.liste.entrees[x.selection].nom);
+  strcpy(nom, appli.liste.entrees[appli.selection].nom);
   return 1;
 }
 
 int ProtegeSelection() {
   char courant[260];
   GetCurrentDirectoryA(sizeof courant, courant);
-  const EntreeFichier *e = &x.liste.entrees[x.selection];
+  const EntreeFichier *e = &appli.liste.entrees[appli.selection];
   return NomProtege(e->nom, e->genre == GenreDossier, strlen(courant));
 }
 
@@ -217,10 +217,10 @@ void MontrerContenu(const char *nom, int genre) {
     FormatNombres64(Chaine(4), format, sizeof format);
     // Name, size (as text), kind: the %s of the size is the second one.
     snprintf(texte, sizeof texte, format, nom, Decimal64(longueur, n), Traduire(NomDuGenre(genre)));
-    MessageBoxA(x.fenetre, Traduire(texte), nom, MB_ICONINFORMATION);
+    MessageBoxA(appli.fenetre, Traduire(texte), nom, MB_ICONINFORMATION);
   } else {
     Visionnage v = {nom, octets, longueur};
-    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(10), x.fenetre, VisionneuseTexte, (LPARAM)&v);
+    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(10), appli.fenetre, VisionneuseTexte, (LPARAM)&v);
   }
   free(octets);
 }
@@ -228,26 +228,26 @@ void MontrerContenu(const char *nom, int genre) {
 void OuvrirEntree() {
   char nom[64];
   if (!NomSelectionne(nom)) return;
-  if (x.liste.entrees[x.selection].genre == GenreDossier) {
+  if (appli.liste.entrees[appli.selection].genre == GenreDossier) {
     if (!SetCurrentDirectoryA(nom)) {
       BoiteAvec("Le dossier %s ne s'ouvre pas.", nom, MB_ICONWARNING);
       return;
     }
-    if (x.filtre != 0) {
-      x.filtre = 0;
-      SendMessageA(x.filtreListe, CB_SETCURSEL, 0, 0);
+    if (appli.filtre != 0) {
+      appli.filtre = 0;
+      SendMessageA(appli.filtreListe, CB_SETCURSEL, 0, 0);
     }
     ActualiserDossier();
     return;
   }
   int genre = GenreSelonExtension(nom);
   if (genre != 1) {
-    if ((INT_PTR)ShellExecuteA(x.fenetre, "open", nom, nullptr, nullptr, SW_SHOWNORMAL) > 32) return;
+    if ((INT_PTR)ShellExecuteA(appli.fenetre, "open", nom, nullptr, nullptr, SW_SHOWNORMAL) > 32) return;
     if (genre == 4) {
       char chemin[260], parametre[270];
       if (GetFullPathNameA(nom, sizeof chemin, chemin, nullptr)) {
         snprintf(parametre, sizeof parametre, "\"%s\"", chemin);
-        if ((INT_PTR)ShellExecuteA(x.fenetre, "open", "images.exe", parametre, nullptr, SW_SHOWNORMAL) > 32) return;
+        if ((INT_PTR)ShellExecuteA(appli.fenetre, "open", "images.exe", parametre, nullptr, SW_SHOWNORMAL) > 32) return;
       }
     } else if (genre == 0) {
       BoiteAvec(Chaine(6), nom, MB_ICONWARNING);
@@ -260,7 +260,7 @@ void OuvrirEntree() {
 void SupprimerEntree() {
   char nom[64];
   if (!NomSelectionne(nom)) return;
-  const EntreeFichier e = x.liste.entrees[x.selection];
+  const EntreeFichier e = appli.liste.entrees[appli.selection];
   if (ProtegeSelection()) {
     Boite(Protege, MB_ICONINFORMATION);
     return;
@@ -312,28 +312,28 @@ void SupprimerEntree() {
 void MettreAuPressePapiers(const char *nom, int couper) {
   char chemin[260];
   CheminComplet(nom, chemin);
-  if (!MettreListeFichiers(x.fenetre, chemin, couper, x.formatEffet)) return;
+  if (!MettreListeFichiers(appli.fenetre, chemin, couper, appli.formatEffet)) return;
   if (couper)
-    strcpy(x.coupe, chemin);
+    strcpy(appli.coupe, chemin);
   else
-    x.coupe[0] = 0;
-  InvalidateRect(x.fenetre, nullptr, TRUE);
+    appli.coupe[0] = 0;
+  InvalidateRect(appli.fenetre, nullptr, TRUE);
 }
 
 int Existe(void *, const char *nom) { return GetFileAttributesA(nom) != INVALID_FILE_ATTRIBUTES; }
 
 void ViderPressePapiers() {
-  if (OpenClipboard(x.fenetre)) {
+  if (OpenClipboard(appli.fenetre)) {
     EmptyClipboard();
     CloseClipboard();
   }
-  x.coupe[0] = 0;
+  appli.coupe[0] = 0;
 }
 
 void CollerFichier() {
   char source[260];
   int deplacer;
-  if (!LireListePressePapiers(x.fenetre, x.formatEffet, source, sizeof source, &deplacer)) return;
+  if (!LireListePressePapiers(appli.fenetre, appli.formatEffet, source, sizeof source, &deplacer)) return;
   const char *barre = strrchr(source, '\\');
   const char *n0 = barre ? barre + 1 : source;
   char nom[260], cible[260];
@@ -386,7 +386,7 @@ void CollerFichier() {
 void RenommerOuCopier(int renommer) {
   char nom[64];
   if (!NomSelectionne(nom)) return;
-  const EntreeFichier e = x.liste.entrees[x.selection];
+  const EntreeFichier e = appli.liste.entrees[appli.selection];
   if (renommer && ProtegeSelection()) {
     Boite(Protege, MB_ICONINFORMATION);
     return;
@@ -398,7 +398,7 @@ void RenommerOuCopier(int renommer) {
   char nouveau[64];
   strcpy(nouveau, nom);
   DemandeNom d = {Chaine(renommer ? 9 : 10), nouveau};
-  if (DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(11), x.fenetre, DemanderNom, (LPARAM)&d) != 1) return;
+  if (DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(11), appli.fenetre, DemanderNom, (LPARAM)&d) != 1) return;
   char ancienChemin[260], nouveauChemin[260];
   CheminComplet(nom, ancienChemin);
   CheminComplet(nouveau, nouveauChemin);
@@ -422,7 +422,7 @@ void RenommerOuCopier(int renommer) {
 void CreerRaccourci() {
   char nom[64];
   if (!NomSelectionne(nom)) return;
-  if (GenreSelonExtension(nom) == 1 && x.liste.entrees[x.selection].genre != GenreDossier) {
+  if (GenreSelonExtension(nom) == 1 && appli.liste.entrees[appli.selection].genre != GenreDossier) {
     Boite(Chaine(15), MB_ICONINFORMATION);
     return;
   }
@@ -440,13 +440,13 @@ void NouveauDossier() {
     Boite(texte, MB_ICONWARNING);
     return;
   }
-  if (x.filtre != 0) {
-    x.filtre = 0;
-    SendMessageA(x.filtreListe, CB_SETCURSEL, 0, 0);
+  if (appli.filtre != 0) {
+    appli.filtre = 0;
+    SendMessageA(appli.filtreListe, CB_SETCURSEL, 0, 0);
   }
   ChargerDossier(nom);
-  if (x.selection >= 0) {
-    SelectionnerLigne(x.selection);
+  if (appli.selection >= 0) {
+    SelectionnerLigne(appli.selection);
     RenommerOuCopier(1);
   }
 }
@@ -454,7 +454,7 @@ void NouveauDossier() {
 void Proprietes() {
   char nom[64];
   if (!NomSelectionne(nom)) return;
-  const EntreeFichier e = x.liste.entrees[x.selection];
+  const EntreeFichier e = appli.liste.entrees[appli.selection];
   char chemin[260], date[80] = "", n[24];
   CheminComplet(nom, chemin);
   WIN32_FIND_DATAA d;
@@ -509,8 +509,8 @@ void Pictogramme(HDC dc, int y, int genre) {
 
 void SurPeinture() {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(x.fenetre, &ps);
-  int W = x.largeur, v = Visibles();
+  HDC dc = BeginPaint(appli.fenetre, &ps);
+  int W = appli.largeur, v = Visibles();
   HGDIOBJ police = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(70, 80, 92));
@@ -525,16 +525,16 @@ void SurPeinture() {
   DessinerTraduit(dc, W - 348, 92, "Type");
   DessinerTraduit(dc, W - 236, 92, "Taille");
   DessinerTraduit(dc, W - 164, 92, "Emplacement");
-  for (int i = 0; i < v && x.haut + i < x.liste.nombre; i++) {
-    int ligne = x.haut + i, y = 124 + 24 * i;
-    const EntreeFichier *e = &x.liste.entrees[ligne];
-    int choisie = ligne == x.selection;
+  for (int i = 0; i < v && appli.haut + i < appli.liste.nombre; i++) {
+    int ligne = appli.haut + i, y = 124 + 24 * i;
+    const EntreeFichier *e = &appli.liste.entrees[ligne];
+    int choisie = ligne == appli.selection;
     if (choisie) Remplir(dc, 14, y - 10, W - 22, y + 14, RGB(0, 103, 192));
     Pictogramme(dc, y, e->genre);
     char complet[260];
     CheminComplet(e->nom, complet);
     SetTextColor(dc, choisie ? RGB(255, 255, 255)
-                             : (x.coupe[0] && lstrcmpiA(complet, x.coupe) == 0 ? RGB(160, 165, 172) : RGB(26, 26, 26)));
+                             : (appli.coupe[0] && lstrcmpiA(complet, appli.coupe) == 0 ? RGB(160, 165, 172) : RGB(26, 26, 26)));
     TexteDansRectangle(dc, e->nom, 44, y - 6, W - 356, y + 14, DT_END_ELLIPSIS);
     SetTextColor(dc, choisie ? RGB(255, 255, 255) : RGB(96, 96, 96));
     DessinerTraduit(dc, W - 348, y - 6, NomDuGenre(e->genre));
@@ -543,27 +543,27 @@ void SurPeinture() {
       TexteTaille(e->taille, taille, sizeof taille);
       DessinerTraduitADroite(dc, W - 180, y - 6, taille);
     }
-    DessinerTraduit(dc, W - 164, y - 6, x.montre[0] ? x.montre : NomOrigine(e->origine));
+    DessinerTraduit(dc, W - 164, y - 6, appli.montre[0] ? appli.montre : NomOrigine(e->origine));
   }
-  if (x.liste.nombre > v) {
+  if (appli.liste.nombre > v) {
     int h, d;
-    Ascenseur(v, x.liste.nombre, x.haut, &h, &d);
+    Ascenseur(v, appli.liste.nombre, appli.haut, &h, &d);
     Remplir(dc, W - 20, d, W - 16, d + h, RGB(154, 154, 154));
   }
-  if (x.liste.nombre == 0) {
+  if (appli.liste.nombre == 0) {
     SetTextColor(dc, RGB(96, 96, 96));
     DessinerTraduit(dc, 44, 120, "(aucun fichier ici)");
   }
   SelectObject(dc, police);
-  EndPaint(x.fenetre, &ps);
+  EndPaint(appli.fenetre, &ps);
 }
 
 // ---- Mouse, keys, menus ----
 int LigneSous(int y) {
   int v = Visibles();
   if (y < 112 || y > v * 24 + 113) return -1;
-  int ligne = (y - 114) / 24 + x.haut;
-  return ligne >= 0 && ligne < x.liste.nombre ? ligne : -2;
+  int ligne = (y - 114) / 24 + appli.haut;
+  return ligne >= 0 && ligne < appli.liste.nombre ? ligne : -2;
 }
 
 void MenuContextuel() {
@@ -571,8 +571,8 @@ void MenuContextuel() {
   GetCursorPos(&p);
   HMENU m = CreatePopupMenu();
   UINT coller = MF_STRING | (IsClipboardFormatAvailable(CF_HDROP) ? 0 : MF_GRAYED);
-  if (x.selection >= 0 && x.selection < x.liste.nombre) {
-    const EntreeFichier *e = &x.liste.entrees[x.selection];
+  if (appli.selection >= 0 && appli.selection < appli.liste.nombre) {
+    const EntreeFichier *e = &appli.liste.entrees[appli.selection];
     AppendMenuA(m, MF_STRING, MenuOuvrir, Traduire("Ouvrir"));
     SetMenuDefaultItem(m, MenuOuvrir, FALSE);
     AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
@@ -592,22 +592,22 @@ void MenuContextuel() {
     AppendMenuA(m, MF_STRING, MenuNouveauDossier, Traduire("Nouveau dossier"));
     AppendMenuA(m, MF_STRING, MenuActualiser, Traduire("Actualiser\tF5"));
   }
-  int choix = TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, x.fenetre, nullptr);
+  int choix = TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, appli.fenetre, nullptr);
   DestroyMenu(m);
-  if (choix) SendMessageA(x.fenetre, WM_COMMAND, (WPARAM)choix, 0);
+  if (choix) SendMessageA(appli.fenetre, WM_COMMAND, (WPARAM)choix, 0);
 }
 
 void Couper() {
-  if (x.selection < 0 || x.selection >= x.liste.nombre) return;
+  if (appli.selection < 0 || appli.selection >= appli.liste.nombre) return;
   if (ProtegeSelection()) {
     Boite(Protege, MB_ICONINFORMATION);
     return;
   }
-  MettreAuPressePapiers(x.liste.entrees[x.selection].nom, 1);
+  MettreAuPressePapiers(appli.liste.entrees[appli.selection].nom, 1);
 }
 
 void Copier() {
-  if (x.selection >= 0 && x.selection < x.liste.nombre) MettreAuPressePapiers(x.liste.entrees[x.selection].nom, 0);
+  if (appli.selection >= 0 && appli.selection < appli.liste.nombre) MettreAuPressePapiers(appli.liste.entrees[appli.selection].nom, 0);
 }
 
 void Touche(WPARAM touche) {
@@ -615,16 +615,16 @@ void Touche(WPARAM touche) {
   switch (touche) {
     case VK_BACK: DossierParent(); break;
     case VK_RETURN: OuvrirEntree(); break;
-    case VK_UP: SelectionnerLigne(x.selection - 1); break;
-    case VK_DOWN: SelectionnerLigne(x.selection + 1); break;
-    case VK_PRIOR: SelectionnerLigne(x.selection - v); break;
-    case VK_NEXT: SelectionnerLigne(x.selection + v); break;
+    case VK_UP: SelectionnerLigne(appli.selection - 1); break;
+    case VK_DOWN: SelectionnerLigne(appli.selection + 1); break;
+    case VK_PRIOR: SelectionnerLigne(appli.selection - v); break;
+    case VK_NEXT: SelectionnerLigne(appli.selection + v); break;
     case VK_HOME: SelectionnerLigne(0); break;
-    case VK_END: SelectionnerLigne(x.liste.nombre - 1); break;
+    case VK_END: SelectionnerLigne(appli.liste.nombre - 1); break;
     case VK_DELETE: SupprimerEntree(); break;
     case VK_F2: RenommerOuCopier(1); break;
     case VK_F5:
-      ChargerDossier(x.selection >= 0 && x.selection < x.liste.nombre ? x.liste.entrees[x.selection].nom : nullptr);
+      ChargerDossier(appli.selection >= 0 && appli.selection < appli.liste.nombre ? appli.liste.entrees[appli.selection].nom : nullptr);
       break;
     case 'C':
       if (ctrl) Copier();
@@ -656,8 +656,8 @@ void Commande(int id, int notification) {
     case CmdParent: DossierParent(); break;
     case IdFiltre:
       if (notification == CBN_SELCHANGE) {
-        x.filtre = (int)SendMessageA(x.filtreListe, CB_GETCURSEL, 0, 0);
-        x.haut = 0;
+        appli.filtre = (int)SendMessageA(appli.filtreListe, CB_GETCURSEL, 0, 0);
+        appli.haut = 0;
         ChargerDossier(nullptr);
       }
       return;
@@ -671,7 +671,7 @@ void Commande(int id, int notification) {
     case MenuNouveauDossier: NouveauDossier(); break;
     default: return;
   }
-  SetFocus(x.fenetre);
+  SetFocus(appli.fenetre);
 }
 
 void SurCreation() {
@@ -684,32 +684,32 @@ void SurCreation() {
                  {"Raccourci", CmdRaccourci, 436, 96},    {"Actualiser", CmdActualiser, 538, 96}};
   for (const Bouton &b : boutons)
     CreateWindowExA(0, "BUTTON", Traduire(b.texte), WS_CHILD | WS_VISIBLE | (b.id == CmdOuvrir ? BS_DEFPUSHBUTTON : 0),
-                    b.x, 10, b.largeur, 30, x.fenetre, (HMENU)(INT_PTR)b.id, instance, nullptr);
-  x.parent = CreateWindowExA(0, "BUTTON", Traduire("Dossier parent"), WS_CHILD | WS_VISIBLE, 12, 47, 124, 28, x.fenetre,
+                    b.x, 10, b.largeur, 30, appli.fenetre, (HMENU)(INT_PTR)b.id, instance, nullptr);
+  appli.parent = CreateWindowExA(0, "BUTTON", Traduire("Dossier parent"), WS_CHILD | WS_VISIBLE, 12, 47, 124, 28, appli.fenetre,
                              (HMENU)CmdParent, instance, nullptr);
-  x.filtreListe = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 49, 268,
-                                  200, x.fenetre, (HMENU)IdFiltre, instance, nullptr);
-  for (const char *t : TextesFiltres) AjouterChoix(x.filtreListe, t);
-  SendMessageA(x.filtreListe, CB_SETCURSEL, (WPARAM)x.filtre, 0);
-  x.statut = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 14, 0, 100, 20, x.fenetre, (HMENU)IdStatut, instance,
+  appli.filtreListe = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 49, 268,
+                                  200, appli.fenetre, (HMENU)IdFiltre, instance, nullptr);
+  for (const char *t : TextesFiltres) AjouterChoix(appli.filtreListe, t);
+  SendMessageA(appli.filtreListe, CB_SETCURSEL, (WPARAM)appli.filtre, 0);
+  appli.statut = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 14, 0, 100, 20, appli.fenetre, (HMENU)IdStatut, instance,
                              nullptr);
   char courant[260];
   GetCurrentDirectoryA(sizeof courant, courant);
-  EnableWindow(x.parent, strlen(courant) > 3);
+  EnableWindow(appli.parent, strlen(courant) > 3);
 }
 
 LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_CREATE:
-      x.fenetre = fenetre;
+      appli.fenetre = fenetre;
       SurCreation();
       return 0;
     case WM_SIZE:
-      x.largeur = LOWORD(l);
-      x.hauteur = HIWORD(l);
-      MoveWindow(x.filtreListe, x.largeur - 280, 49, 268, 200, TRUE);
-      MoveWindow(x.statut, 14, x.hauteur - 24, x.largeur - 28, 20, TRUE);
-      if (x.liste.nombre > 0) SelectionnerLigne(x.selection >= 0 ? x.selection : x.haut);
+      appli.largeur = LOWORD(l);
+      appli.hauteur = HIWORD(l);
+      MoveWindow(appli.filtreListe, appli.largeur - 280, 49, 268, 200, TRUE);
+      MoveWindow(appli.statut, 14, appli.hauteur - 24, appli.largeur - 28, 20, TRUE);
+      if (appli.liste.nombre > 0) SelectionnerLigne(appli.selection >= 0 ? appli.selection : appli.haut);
       return 0;
     case WM_PAINT:
       SurPeinture();
@@ -721,28 +721,28 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
       SetFocus(fenetre);
       int xs = (short)LOWORD(l), y = (short)HIWORD(l), v = Visibles();
       if (y < 112 || y > v * 24 + 113) return 0;
-      if (xs >= x.largeur - 26 && x.liste.nombre > v) {
-        x.haut += y > v * 12 + 111 ? v : -v;
-        x.haut = BornerHaut(x.haut, x.liste.nombre, v);
+      if (xs >= appli.largeur - 26 && appli.liste.nombre > v) {
+        appli.haut += y > v * 12 + 111 ? v : -v;
+        appli.haut = BornerHaut(appli.haut, appli.liste.nombre, v);
         InvalidateRect(fenetre, nullptr, TRUE);
         return 0;
       }
       int ligne = LigneSous(y);
       if (ligne < 0) return 0;
       DWORD maintenant = GetTickCount();
-      if (ligne == x.selection && x.dernierClic && maintenant - x.dernierClic < 500) {
-        x.dernierClic = 0;
+      if (ligne == appli.selection && appli.dernierClic && maintenant - appli.dernierClic < 500) {
+        appli.dernierClic = 0;
         OuvrirEntree();
         return 0;
       }
-      x.dernierClic = maintenant;
+      appli.dernierClic = maintenant;
       SelectionnerLigne(ligne);
       return 0;
     }
     case WM_RBUTTONDOWN: {
       SetFocus(fenetre);
       int ligne = LigneSous((short)HIWORD(l));
-      x.selection = ligne >= 0 ? ligne : -1;
+      appli.selection = ligne >= 0 ? ligne : -1;
       InvalidateRect(fenetre, nullptr, TRUE);
       return 0;
     }
@@ -751,7 +751,7 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_MOUSEWHEEL: {
       short delta = (short)HIWORD(w);
-      x.haut = BornerHaut(x.haut + (delta <= 0 ? 3 : -3), x.liste.nombre, Visibles());
+      appli.haut = BornerHaut(appli.haut + (delta <= 0 ? 3 : -3), appli.liste.nombre, Visibles());
       InvalidateRect(fenetre, nullptr, TRUE);
       return 0;
     }
@@ -768,31 +768,22 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 HWND OuvrirExplorateur(HINSTANCE instance, const char *ligne, int affichage) {
-  memset(&x, 0, sizeof x);
-  x.selection = -1;
-  x.formatEffet = RegisterClipboardFormatA("Preferred DropEffect");
+  memset(&appli, 0, sizeof appli);
+  appli.selection = -1;
+  appli.formatEffet = RegisterClipboardFormatA("Preferred DropEffect");
   char dossier[260];
-  AnalyserCommandeFichiers(ligne, &x.filtre, dossier, sizeof dossier);
+  AnalyserCommandeFichiers(ligne, &appli.filtre, dossier, sizeof dossier);
   if (dossier[0]) {
     if (SetCurrentDirectoryA(dossier)) {
-      x.dossierDonne = 1;
-      strcpy(x.montre, dossier);
+      appli.dossierDonne = 1;
+      strcpy(appli.montre, dossier);
     }
   }
-  GetCurrentDirectoryA(sizeof x.depart, x.depart);
-  WNDCLASSA wc = {};
-  if (!GetClassInfoA(instance, Classe, &wc)) {
-    wc.lpfnWndProc = FenetreProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-    wc.lpszClassName = Classe;
-    if (!RegisterClassA(&wc)) return nullptr;
-  }
+  GetCurrentDirectoryA(sizeof appli.depart, appli.depart);
+  if (!EnregistrerClasseProgramme(instance, Classe, FenetreProc)) return nullptr;
   char titre[400];
-  if (x.montre[0])
-    snprintf(titre, sizeof titre, "%s - %s", Chaine(1), x.montre);
+  if (appli.montre[0])
+    snprintf(titre, sizeof titre, "%s - %s", Chaine(1), appli.montre);
   else
     snprintf(titre, sizeof titre, "%s", Chaine(1));
   HWND fenetre = CreateWindowExA(0, Classe, Traduire(titre), WS_OVERLAPPEDWINDOW, 280, 70, 720, 520, nullptr, nullptr,

@@ -32,7 +32,7 @@ struct Gestionnaire {
   EtatCoeurs coeurs;
   HistoriqueMesures historique;
 };
-Gestionnaire g;
+Gestionnaire appli;
 
 FonctionsTaches Fonctions() {
   FonctionsTaches f;
@@ -66,20 +66,20 @@ void Selectionner(HWND liste, int ligne) {
 }
 
 void RemplirListes(uint32_t intervalle) {
-  long pidProcessus = PidSelectionne(g.processus, g.nombre, g.table);
-  long pidDetails = PidSelectionne(g.details, g.nombre, g.table);
+  long pidProcessus = PidSelectionne(appli.processus, appli.nombre, appli.table);
+  long pidDetails = PidSelectionne(appli.details, appli.nombre, appli.table);
   static LigneTache nouvelle[TachesMax];
   FonctionsTaches f = Fonctions();
-  int n = ConstruireTaches(&f, g.table, g.nombre, nouvelle);
-  memcpy(g.table, nouvelle, sizeof(LigneTache) * (size_t)n);
-  g.nombre = n;
-  HWND listes[2] = {g.processus, g.details};
+  int n = ConstruireTaches(&f, appli.table, appli.nombre, nouvelle);
+  memcpy(appli.table, nouvelle, sizeof(LigneTache) * (size_t)n);
+  appli.nombre = n;
+  HWND listes[2] = {appli.processus, appli.details};
   for (HWND l : listes) {
     SendMessageA(l, WM_SETREDRAW, FALSE, 0);
     SendMessageA(l, LVM_DELETEALLITEMS, 0, 0);
   }
   for (int i = 0; i < n; i++) {
-    const LigneTache *t = &g.table[i];
+    const LigneTache *t = &appli.table[i];
     char pid[16], part[16], memoire[32], parent[32], fils[16], descripteurs[16], temps[32], age[32];
     snprintf(pid, sizeof pid, Traduire("%u"), (unsigned)t->pid);
     snprintf(part, sizeof part, Traduire("%u %%"), (unsigned)PartProcesseur(t, intervalle));
@@ -92,14 +92,14 @@ void RemplirListes(uint32_t intervalle) {
     snprintf(descripteurs, sizeof descripteurs, Traduire("%u"), (unsigned)t->descripteurs);
     TexteTempsProcesseur(t->tempsCs, temps, sizeof temps);
     FormaterDuree(t->ageS, age, sizeof age);
-    int a = InsererLigne(g.processus, i, t->nom, i);
+    int a = InsererLigne(appli.processus, i, t->nom, i);
     const char *colonnes[] = {pid, t->genre, part, memoire};
-    for (int c = 0; c < 4; c++) DefinirCellule(g.processus, a, c + 1, colonnes[c]);
-    int b = InsererLigne(g.details, i, t->nom, i);
+    for (int c = 0; c < 4; c++) DefinirCellule(appli.processus, a, c + 1, colonnes[c]);
+    int b = InsererLigne(appli.details, i, t->nom, i);
     const char *autres[] = {pid, parent, fils, descripteurs, temps, age, t->chemin};
-    for (int c = 0; c < 7; c++) DefinirCellule(g.details, b, c + 1, autres[c]);
-    if ((long)t->pid == pidProcessus) Selectionner(g.processus, a);
-    if ((long)t->pid == pidDetails) Selectionner(g.details, b);
+    for (int c = 0; c < 7; c++) DefinirCellule(appli.details, b, c + 1, autres[c]);
+    if ((long)t->pid == pidProcessus) Selectionner(appli.processus, a);
+    if ((long)t->pid == pidDetails) Selectionner(appli.details, b);
   }
   for (HWND l : listes) {
     SendMessageA(l, WM_SETREDRAW, TRUE, 0);
@@ -111,37 +111,37 @@ void ActualiserMesures(uint32_t intervalle) {
   RemplirListes(intervalle);
   FILETIME inactif, noyau, utilisateur;
   BOOL ok = GetSystemTimes(&inactif, &noyau, &utilisateur);
-  int cpu = ChargeProcesseur(&g.processeur, ok, Temps(inactif), Temps(noyau), Temps(utilisateur));
+  int cpu = ChargeProcesseur(&appli.processeur, ok, Temps(inactif), Temps(noyau), Temps(utilisateur));
   FonctionsTaches f = Fonctions();
-  int reseau = (int)DebitReseau(&g.reseau, &f);
+  int reseau = (int)DebitReseau(&appli.reseau, &f);
   uint8_t charges[CoeursMax];
-  int moyenne = ChargeCoeurs(&g.coeurs, &f, charges);
-  if (g.coeurs.nombre > 1) {
+  int moyenne = ChargeCoeurs(&appli.coeurs, &f, charges);
+  if (appli.coeurs.nombre > 1) {
     cpu = moyenne < 0 ? 0 : moyenne;
-    memcpy(g.historique.courant, charges, (size_t)g.coeurs.nombre);
-  } else if (g.coeurs.nombre == 1) {
-    g.historique.courant[0] = charges[0];
+    memcpy(appli.historique.courant, charges, (size_t)appli.coeurs.nombre);
+  } else if (appli.coeurs.nombre == 1) {
+    appli.historique.courant[0] = charges[0];
   }
   MEMORYSTATUSEX m = {};
   m.dwLength = sizeof m;
   GlobalMemoryStatusEx(&m);
   int memoire = m.ullTotalPhys ? (int)((m.ullTotalPhys - m.ullAvailPhys) * 100 / m.ullTotalPhys) : 0;
-  AjouterEchantillon(&g.historique, cpu, memoire, reseau, g.coeurs.nombre);
+  AjouterEchantillon(&appli.historique, cpu, memoire, reseau, appli.coeurs.nombre);
   char statut[200];
   snprintf(statut, sizeof statut, Traduire("Programmes : %d    Processeur : %d %%    Mémoire : %u sur %u Mo"),
-           g.nombre > 0 ? g.nombre - 1 : 0, cpu, (unsigned)((m.ullTotalPhys - m.ullAvailPhys) >> 20),
+           appli.nombre > 0 ? appli.nombre - 1 : 0, cpu, (unsigned)((m.ullTotalPhys - m.ullAvailPhys) >> 20),
            (unsigned)(m.ullTotalPhys >> 20));
-  DefinirTexte(g.statut, statut);
+  DefinirTexte(appli.statut, statut);
 }
 
 void AfficherOnglet() {
-  ShowWindow(g.processus, g.onglet == 0 ? SW_SHOW : SW_HIDE);
-  ShowWindow(g.details, g.onglet == 2 ? SW_SHOW : SW_HIDE);
-  ShowWindow(g.nouvelle, g.onglet == 0 ? SW_SHOW : SW_HIDE);
-  ShowWindow(g.fin, g.onglet != 1 ? SW_SHOW : SW_HIDE);
-  ShowWindow(g.coeursBouton, g.onglet == 1 && g.coeurs.nombre >= 2 ? SW_SHOW : SW_HIDE);
-  DefinirTexte(g.coeursBouton, g.vueCoeurs ? "Vue d'ensemble" : "Tous les cœurs");
-  InvalidateRect(g.fenetre, nullptr, TRUE);
+  ShowWindow(appli.processus, appli.onglet == 0 ? SW_SHOW : SW_HIDE);
+  ShowWindow(appli.details, appli.onglet == 2 ? SW_SHOW : SW_HIDE);
+  ShowWindow(appli.nouvelle, appli.onglet == 0 ? SW_SHOW : SW_HIDE);
+  ShowWindow(appli.fin, appli.onglet != 1 ? SW_SHOW : SW_HIDE);
+  ShowWindow(appli.coeursBouton, appli.onglet == 1 && appli.coeurs.nombre >= 2 ? SW_SHOW : SW_HIDE);
+  DefinirTexte(appli.coeursBouton, appli.vueCoeurs ? "Vue d'ensemble" : "Tous les cœurs");
+  InvalidateRect(appli.fenetre, nullptr, TRUE);
 }
 
 void Remplir(HDC dc, int x0, int y0, int x1, int y1, COLORREF c) {
@@ -152,7 +152,7 @@ void Remplir(HDC dc, int x0, int y0, int x1, int y1, COLORREF c) {
 }
 
 void EcrireInfo(HDC dc, int x, int y, const char *libelle, const char *valeur) {
-  SelectObject(dc, g.petite);
+  SelectObject(dc, appli.petite);
   SetTextColor(dc, RGB(96, 96, 96));
   DessinerTraduit(dc, x, y, libelle);
   SetTextColor(dc, RGB(20, 20, 20));
@@ -161,9 +161,9 @@ void EcrireInfo(HDC dc, int x, int y, const char *libelle, const char *valeur) {
 
 void DessinerGraphe(HDC dc, int x, int y, int w, int h, const char *titre, const int *echantillons, int fixe,
                     const char *unite, COLORREF ligne, COLORREF grille) {
-  int n = g.historique.n;
+  int n = appli.historique.n;
   int haut = HautGraphe(echantillons, n, fixe);
-  SelectObject(dc, g.titre);
+  SelectObject(dc, appli.titre);
   SetTextColor(dc, RGB(20, 20, 20));
   DessinerTraduit(dc, x, y - 26, titre);
   char texte[120];
@@ -190,7 +190,7 @@ void DessinerGraphe(HDC dc, int x, int y, int w, int h, const char *titre, const
   Remplir(dc, x, y + h - 1, x + w, y + h, ligne);
   Remplir(dc, x, y, x + 1, y + h, ligne);
   Remplir(dc, x + w - 1, y, x + w, y + h, ligne);
-  SelectObject(dc, g.petite);
+  SelectObject(dc, appli.petite);
   SetTextColor(dc, RGB(96, 96, 96));
   if (fixe) {
     DessinerTraduit(dc, x, y + h + 4, "60 secondes");
@@ -203,14 +203,14 @@ void DessinerGraphe(HDC dc, int x, int y, int w, int h, const char *titre, const
 
 void VueEnsemble(HDC dc, int R, int B) {
   int gw = (R - 96) / 2, gh = (B - 218) / 2;
-  DessinerGraphe(dc, 32, 84, gw, gh, "Processeur", g.historique.processeur, 100, "%", RGB(17, 125, 187),
+  DessinerGraphe(dc, 32, 84, gw, gh, "Processeur", appli.historique.processeur, 100, "%", RGB(17, 125, 187),
                  RGB(217, 234, 244));
-  DessinerGraphe(dc, gw + 64, 84, gw, gh, "Mémoire", g.historique.memoire, 100, "%", RGB(139, 18, 174),
+  DessinerGraphe(dc, gw + 64, 84, gw, gh, "Mémoire", appli.historique.memoire, 100, "%", RGB(139, 18, 174),
                  RGB(236, 222, 240));
-  DessinerGraphe(dc, 32, gh + 146, gw, gh, "Réseau", g.historique.reseau, 0, "Ko/s", RGB(167, 79, 1),
+  DessinerGraphe(dc, 32, gh + 146, gw, gh, "Réseau", appli.historique.reseau, 0, "Ko/s", RGB(167, 79, 1),
                  RGB(245, 230, 214));
   int x = gw + 64;
-  SelectObject(dc, g.titre);
+  SelectObject(dc, appli.titre);
   SetTextColor(dc, RGB(20, 20, 20));
   DessinerTraduit(dc, x, gh + 120, "Ensemble");
   char valeur[200], info[160];
@@ -235,31 +235,31 @@ void VueEnsemble(HDC dc, int R, int B) {
   if (!QuilorInfo(4, info, sizeof info)) strcpy(info, "?");
   EcrireInfo(dc, x, gh + 228, "Adresse IP", info);
   unsigned fils = 0;
-  for (int i = 0; i < g.nombre; i++) fils += g.table[i].fils;
-  snprintf(valeur, sizeof valeur, Traduire("%d, avec %u fils d'exécution"), g.nombre > 0 ? g.nombre - 1 : 0, fils);
+  for (int i = 0; i < appli.nombre; i++) fils += appli.table[i].fils;
+  snprintf(valeur, sizeof valeur, Traduire("%d, avec %u fils d'exécution"), appli.nombre > 0 ? appli.nombre - 1 : 0, fils);
   EcrireInfo(dc, x, gh + 248, "Programmes", valeur);
 }
 
 void VueCoeurs(HDC dc, int R, int B) {
-  int c = g.coeurs.nombre;
+  int c = appli.coeurs.nombre;
   if (c <= 0) return;
   int W = R - 64, H = B - 148, k, r;
   GrilleCoeurs(c, W, H, &k, &r);
   int ecart = c <= 16 ? 10 : 6;
   int cw = (W - (k - 1) * ecart) / k, ch = (H - (r - 1) * ecart) / r;
   char texte[80];
-  SelectObject(dc, g.titre);
+  SelectObject(dc, appli.titre);
   SetTextColor(dc, RGB(20, 20, 20));
   snprintf(texte, sizeof texte, Traduire("Charge de chaque cœur (%d)"), c);
   DessinerTraduit(dc, 32, 52, texte);
-  int n = g.historique.n;
+  int n = appli.historique.n;
   for (int i = 0; i < c; i++) {
     int x0 = 32 + (i % k) * (cw + ecart), y0 = (i / k) * (ch + ecart);
-    SelectObject(dc, g.petite);
+    SelectObject(dc, appli.petite);
     SetTextColor(dc, RGB(96, 96, 96));
     snprintf(texte, sizeof texte, Traduire("%d"), i + 1);
     DessinerTraduit(dc, x0, y0 + 80, texte);
-    snprintf(texte, sizeof texte, Traduire("%d %%"), n ? g.historique.coeurs[i][n - 1] : 0);
+    snprintf(texte, sizeof texte, Traduire("%d %%"), n ? appli.historique.coeurs[i][n - 1] : 0);
     SetTextColor(dc, RGB(17, 125, 187));
     DessinerTraduitADroite(dc, x0 + cw, y0 + 80, texte);
     Remplir(dc, x0, y0 + 98, x0 + cw, y0 + 80 + ch, RGB(255, 255, 255));
@@ -269,7 +269,7 @@ void VueCoeurs(HDC dc, int R, int B) {
       POINT points[EchantillonsMax];
       for (int j = 0; j < n; j++)
         points[j] = {x0 + cw - 1 - ((n - 1 - j) * (cw - 1)) / 59,
-                     y0 + 80 + ch - 2 - (g.historique.coeurs[i][j] * (ch - 22)) / 100};
+                     y0 + 80 + ch - 2 - (appli.historique.coeurs[i][j] * (ch - 22)) / 100};
       HPEN stylo = CreatePen(PS_SOLID, 1, RGB(17, 125, 187));
       HGDIOBJ avant = SelectObject(dc, stylo);
       Polyline(dc, points, n);
@@ -286,31 +286,31 @@ void VueCoeurs(HDC dc, int R, int B) {
 
 void PeindrePerformances() {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(g.fenetre, &ps);
-  if (g.onglet == 1) {
+  HDC dc = BeginPaint(appli.fenetre, &ps);
+  if (appli.onglet == 1) {
     RECT r;
-    GetClientRect(g.fenetre, &r);
+    GetClientRect(appli.fenetre, &r);
     Remplir(dc, 12, 44, r.right - 12, r.bottom - 54, RGB(250, 250, 250));
     SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ avant = SelectObject(dc, g.petite);
-    if (g.vueCoeurs)
+    HGDIOBJ avant = SelectObject(dc, appli.petite);
+    if (appli.vueCoeurs)
       VueCoeurs(dc, r.right, r.bottom);
     else
       VueEnsemble(dc, r.right, r.bottom);
     SelectObject(dc, avant);
   }
-  EndPaint(g.fenetre, &ps);
+  EndPaint(appli.fenetre, &ps);
 }
 
 void FinDeTache() {
-  HWND liste = g.onglet == 2 ? g.details : g.processus;
+  HWND liste = appli.onglet == 2 ? appli.details : appli.processus;
   int i = (int)SendMessageA(liste, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
-  if (i < 0 || i >= g.nombre) {
-    MessageBoxA(g.fenetre, Traduire("Choisissez d'abord un programme dans la liste."), Traduire(Titre), MB_ICONINFORMATION);
+  if (i < 0 || i >= appli.nombre) {
+    MessageBoxA(appli.fenetre, Traduire("Choisissez d'abord un programme dans la liste."), Traduire(Titre), MB_ICONINFORMATION);
     return;
   }
   if (i == 0) {
-    MessageBoxA(g.fenetre,
+    MessageBoxA(appli.fenetre,
                 Traduire("Le système lui-même ne peut pas être arrêté ici.\nPour éteindre l'ordinateur, passez par le "
                          "menu Démarrer."),
                 Traduire(Titre), MB_ICONINFORMATION);
@@ -318,17 +318,17 @@ void FinDeTache() {
   }
   char question[300];
   snprintf(question, sizeof question, Traduire("Arrêter « %s » ?\n\nCe qu'il n'a pas enregistré sera perdu."),
-           g.table[i].nom);
-  if (MessageBoxA(g.fenetre, Traduire(question), Traduire("Fin de tâche"), MB_YESNO | MB_ICONWARNING) != IDYES) return;
+           appli.table[i].nom);
+  if (MessageBoxA(appli.fenetre, Traduire(question), Traduire("Fin de tâche"), MB_YESNO | MB_ICONWARNING) != IDYES) return;
   QlrTacheFinFn fin = FonctionBureau<QlrTacheFinFn>("QlrTacheFin");
-  if (!fin || fin(g.table[i].pid) == 0)
-    MessageBoxA(g.fenetre, Traduire("Ce programme est déjà fermé."), Traduire(Titre), MB_ICONINFORMATION);
+  if (!fin || fin(appli.table[i].pid) == 0)
+    MessageBoxA(appli.fenetre, Traduire("Ce programme est déjà fermé."), Traduire(Titre), MB_ICONINFORMATION);
   ActualiserMesures(0);
 }
 
 void LancerTache(HWND tache) {
   char saisie[300], programme[310], arguments[300];
-  GetWindowTextA(g.saisie, saisie, sizeof saisie);
+  GetWindowTextA(appli.saisie, saisie, sizeof saisie);
   if (!DecouperTache(saisie, programme, sizeof programme, arguments, sizeof arguments)) return;
   if (QuilorLancer(programme, arguments)) {
     DestroyWindow(tache);
@@ -348,14 +348,14 @@ LRESULT CALLBACK TacheProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
       HINSTANCE instance = GetModuleHandleA(nullptr);
       HWND etiquette = CreateWindowExA(0, "STATIC", Traduire("Nom du programme à lancer, suivi de ce qu'on veut lui passer :"),
                                        WS_CHILD | WS_VISIBLE, 16, 14, 400, 20, fenetre, nullptr, instance, nullptr);
-      g.saisie = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 16, 40,
+      appli.saisie = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 16, 40,
                                  400, 26, fenetre, (HMENU)IdSaisie, instance, nullptr);
       HWND lancer = CreateWindowExA(0, "BUTTON", Traduire("Lancer"), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                                     212, 82, 96, 30, fenetre, (HMENU)IdLancer, instance, nullptr);
       HWND annuler = CreateWindowExA(0, "BUTTON", Traduire("Annuler"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 320, 82, 96,
                                      30, fenetre, (HMENU)IdAnnuler, instance, nullptr);
-      for (HWND h : {etiquette, g.saisie, lancer, annuler}) SendMessageA(h, WM_SETFONT, (WPARAM)g.petite, 0);
-      SetFocus(g.saisie);
+      for (HWND h : {etiquette, appli.saisie, lancer, annuler}) SendMessageA(h, WM_SETFONT, (WPARAM)appli.petite, 0);
+      SetFocus(appli.saisie);
       return 0;
     }
     case WM_COMMAND:
@@ -363,45 +363,45 @@ LRESULT CALLBACK TacheProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
       if (LOWORD(w) == IDCANCEL || LOWORD(w) == IdAnnuler) DestroyWindow(fenetre);
       return 0;
     case WM_DESTROY:
-      g.tache = nullptr;
+      appli.tache = nullptr;
       return 0;
   }
   return DefWindowProcA(fenetre, message, w, l);
 }
 
 void NouvelleTache() {
-  if (g.tache) {
-    SetForegroundWindow(g.tache);
+  if (appli.tache) {
+    SetForegroundWindow(appli.tache);
     return;
   }
   RECT r;
-  GetWindowRect(g.fenetre, &r);
-  g.tache = CreateWindowExA(0, ClasseTache, Traduire("Nouvelle tâche"), WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
-                            r.left + 150, r.top + 170, 448, 164, g.fenetre, nullptr, GetModuleHandleA(nullptr), nullptr);
+  GetWindowRect(appli.fenetre, &r);
+  appli.tache = CreateWindowExA(0, ClasseTache, Traduire("Nouvelle tâche"), WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                            r.left + 150, r.top + 170, 448, 164, appli.fenetre, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 void SurCreation() {
   RECT r;
-  GetClientRect(g.fenetre, &r);
+  GetClientRect(appli.fenetre, &r);
   int W = r.right, H = r.bottom;
-  g.titre = Police(17, 600);
-  g.petite = Police(12, FW_NORMAL);
+  appli.titre = Police(17, 600);
+  appli.petite = Police(12, FW_NORMAL);
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  g.onglets = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 8, 8, W - 16, 30, g.fenetre,
+  appli.onglets = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 8, 8, W - 16, 30, appli.fenetre,
                               (HMENU)IdOnglets, instance, nullptr);
   const char *noms[] = {"Processus", "Performances", "Détails"};
   for (int i = 0; i < 3; i++) {
     TCITEMA t = {};
     t.mask = TCIF_TEXT;
     t.pszText = (LPSTR)noms[i];
-    EnvoyerTraduit(g.onglets, TCM_INSERTITEMA, (WPARAM)i, &t);
+    EnvoyerTraduit(appli.onglets, TCM_INSERTITEMA, (WPARAM)i, &t);
   }
   DWORD style = WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
-  g.processus = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", style | WS_VISIBLE, 12, 44, W - 24, H - 98, g.fenetre,
+  appli.processus = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", style | WS_VISIBLE, 12, 44, W - 24, H - 98, appli.fenetre,
                                 (HMENU)IdProcessus, instance, nullptr);
-  g.details = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", style, 12, 44, W - 24, H - 98, g.fenetre,
+  appli.details = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", style, 12, 44, W - 24, H - 98, appli.fenetre,
                               (HMENU)IdDetails, instance, nullptr);
-  for (HWND l : {g.processus, g.details})
+  for (HWND l : {appli.processus, appli.details})
     SendMessageA(l, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   struct Colonne {
     const char *titre;
@@ -409,48 +409,48 @@ void SurCreation() {
   } processus[] = {{"Nom", 250, 0}, {"Numéro", 70, 1}, {"Genre", 190, 0}, {"Processeur", 90, 1}, {"Mémoire", 100, 1}},
     details[] = {{"Nom", 128, 0},         {"Numéro", 58, 1},  {"Lancé par", 74, 1}, {"Fils", 42, 1},
                  {"Descripteurs", 86, 1}, {"Temps processeur", 128, 1}, {"Depuis", 72, 1}, {"Emplacement", 126, 0}};
-  for (int i = 0; i < 5; i++) AjouterColonne(g.processus, i, processus[i].titre, processus[i].largeur, processus[i].format);
-  for (int i = 0; i < 8; i++) AjouterColonne(g.details, i, details[i].titre, details[i].largeur, details[i].format);
-  g.statut = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 14, H - 38, W - 384, 20, g.fenetre, nullptr, instance,
+  for (int i = 0; i < 5; i++) AjouterColonne(appli.processus, i, processus[i].titre, processus[i].largeur, processus[i].format);
+  for (int i = 0; i < 8; i++) AjouterColonne(appli.details, i, details[i].titre, details[i].largeur, details[i].format);
+  appli.statut = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 14, H - 38, W - 384, 20, appli.fenetre, nullptr, instance,
                              nullptr);
-  SendMessageA(g.statut, WM_SETFONT, (WPARAM)g.petite, 0);
+  SendMessageA(appli.statut, WM_SETFONT, (WPARAM)appli.petite, 0);
   auto bouton = [&](const char *texte, int id, int x, int largeur, DWORD plus) {
-    return CreateWindowExA(0, "BUTTON", Traduire(texte), WS_CHILD | WS_TABSTOP | plus, x, H - 44, largeur, 30, g.fenetre,
+    return CreateWindowExA(0, "BUTTON", Traduire(texte), WS_CHILD | WS_TABSTOP | plus, x, H - 44, largeur, 30, appli.fenetre,
                            (HMENU)(INT_PTR)id, instance, nullptr);
   };
-  g.nouvelle = bouton("Nouvelle tâche...", IdNouvelle, W - 366, 126, WS_VISIBLE);
-  g.fin = bouton("Fin de tâche", IdFin, W - 232, 116, WS_VISIBLE);
-  g.coeursBouton = bouton("Tous les cœurs", IdCoeurs, W - 244, 128, 0);
+  appli.nouvelle = bouton("Nouvelle tâche...", IdNouvelle, W - 366, 126, WS_VISIBLE);
+  appli.fin = bouton("Fin de tâche", IdFin, W - 232, 116, WS_VISIBLE);
+  appli.coeursBouton = bouton("Tous les cœurs", IdCoeurs, W - 244, 128, 0);
   bouton("Fermer", IdFermer, W - 108, 96, WS_VISIBLE | BS_DEFPUSHBUTTON);
   // The samplers are primed, then the first sample is taken.
   FonctionsTaches f = Fonctions();
   FILETIME a, b, c;
   BOOL ok = GetSystemTimes(&a, &b, &c);
-  ChargeProcesseur(&g.processeur, ok, Temps(a), Temps(b), Temps(c));
-  DebitReseau(&g.reseau, &f);
+  ChargeProcesseur(&appli.processeur, ok, Temps(a), Temps(b), Temps(c));
+  DebitReseau(&appli.reseau, &f);
   uint8_t charges[CoeursMax];
-  ChargeCoeurs(&g.coeurs, &f, charges);
+  ChargeCoeurs(&appli.coeurs, &f, charges);
   ActualiserMesures(0);
-  SetTimer(g.fenetre, Minuterie, 1000, nullptr);
+  SetTimer(appli.fenetre, Minuterie, 1000, nullptr);
 }
 
 LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_CREATE:
-      g.fenetre = fenetre;
+      appli.fenetre = fenetre;
       SurCreation();
       return 0;
     case WM_NOTIFY: {
       NMHDR *n = (NMHDR *)l;
       if (n->idFrom == IdOnglets && n->code == TCN_SELCHANGE) {
-        g.onglet = (int)SendMessageA(g.onglets, TCM_GETCURSEL, 0, 0);
+        appli.onglet = (int)SendMessageA(appli.onglets, TCM_GETCURSEL, 0, 0);
         AfficherOnglet();
       }
       return 0;
     }
     case WM_TIMER:
       ActualiserMesures(100);
-      if (g.onglet == 1) InvalidateRect(fenetre, nullptr, FALSE);
+      if (appli.onglet == 1) InvalidateRect(fenetre, nullptr, FALSE);
       return 0;
     case WM_PAINT:
       PeindrePerformances();
@@ -462,7 +462,7 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
         case IdFin: FinDeTache(); break;
         case IdNouvelle: NouvelleTache(); break;
         case IdCoeurs:
-          g.vueCoeurs = !g.vueCoeurs;
+          appli.vueCoeurs = !appli.vueCoeurs;
           AfficherOnglet();
           break;
       }
@@ -487,33 +487,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
   }
   INITCOMMONCONTROLSEX cc = {sizeof cc, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&cc);
-  WNDCLASSA wc = {};
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  wc.lpfnWndProc = FenetreProc;
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc)) return 1;
-  wc.lpfnWndProc = TacheProc;
-  wc.lpszClassName = ClasseTache;
-  if (!RegisterClassA(&wc)) return 1;
-  g.vueCoeurs = strcmp(mot, "coeurs") == 0;
+  if (!EnregistrerClasseProgramme(instance, Classe, FenetreProc)) return 1;
+  if (!EnregistrerClasseProgramme(instance, ClasseTache, TacheProc)) return 1;
+  appli.vueCoeurs = strcmp(mot, "coeurs") == 0;
   HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 230, 60, 760, 540,
                                  nullptr, nullptr, instance, nullptr);
   if (!fenetre) return 1;
   int onglet = strcmp(mot, "coeurs") == 0 || strcmp(mot, "performances") == 0 ? 1 : strcmp(mot, "details") == 0 ? 2 : 0;
-  SendMessageA(g.onglets, TCM_SETCURSEL, (WPARAM)onglet, 0);
-  g.onglet = onglet;
+  SendMessageA(appli.onglets, TCM_SETCURSEL, (WPARAM)onglet, 0);
+  appli.onglet = onglet;
   AfficherOnglet();
   ShowWindow(fenetre, affichage);
   UpdateWindow(fenetre);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    HWND cible = g.tache && (m.hwnd == g.tache || IsChild(g.tache, m.hwnd)) ? g.tache : fenetre;
-    if (IsDialogMessageA(cible, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  // The keys go to the task window when its own controls have them.
+  return BoucleDialogue(fenetre, [](HWND principale, const MSG *m) {
+    return appli.tache && (m->hwnd == appli.tache || IsChild(appli.tache, m->hwnd)) ? appli.tache : principale;
+  });
 }

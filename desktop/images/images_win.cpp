@@ -26,17 +26,17 @@ struct Visionneuse {
   char nom[260];
   int tailleReelle;
 };
-Visionneuse v;
+Visionneuse appli;
 
 void Avertir(const char *format, const char *chemin) {
   char texte[800];
   snprintf(texte, sizeof texte, Traduire(format), chemin);
-  MessageBoxA(v.fenetre, Traduire(texte), Traduire(Titre), MB_ICONWARNING);
+  MessageBoxA(appli.fenetre, Traduire(texte), Traduire(Titre), MB_ICONWARNING);
 }
 
 void GarderNom(const char *chemin) {
   const char *barre = strrchr(chemin, '\\');
-  snprintf(v.nom, sizeof v.nom, "%s", barre ? barre + 1 : chemin);
+  snprintf(appli.nom, sizeof appli.nom, "%s", barre ? barre + 1 : chemin);
 }
 
 int OuvrirBmp(HANDLE f, const char *chemin) {
@@ -49,7 +49,7 @@ int OuvrirBmp(HANDLE f, const char *chemin) {
   int ok = ReadFile(f, octets, (DWORD)taille.QuadPart, &lu, nullptr) && lu == (DWORD)taille.QuadPart;
   const unsigned char *dib;
   size_t tailleDib, decalage;
-  ok = ok && DibDuBmp(octets, lu, &dib, &tailleDib, &decalage) && GarderImage(&v.image, dib, tailleDib, decalage);
+  ok = ok && DibDuBmp(octets, lu, &dib, &tailleDib, &decalage) && GarderImage(&appli.image, dib, tailleDib, decalage);
   free(octets);
   if (ok) GarderNom(chemin);
   return ok;
@@ -98,7 +98,7 @@ void OuvrirAvecGdiplus(const char *chemin) {
       unsigned char *dib = (unsigned char *)malloc(taille);
       if (dib) {
         ConvertirPixels((const unsigned char *)donnees.Scan0, (int)w, (int)h, donnees.Stride, dib);
-        ok = GarderImage(&v.image, dib, taille, 40);
+        ok = GarderImage(&appli.image, dib, taille, 40);
         free(dib);
       }
       GdipBitmapUnlockBits(bitmap, &donnees);
@@ -128,41 +128,41 @@ void OuvrirFichier(const char *chemin) {
 }
 
 void MettreTitreImage() {
-  if (!v.image.bloc) {
-    DefinirTexte(v.fenetre, Titre);
+  if (!appli.image.bloc) {
+    DefinirTexte(appli.fenetre, Titre);
     return;
   }
   EnteteDib e;
-  LireEnteteDib(v.image.bloc, &e);
+  LireEnteteDib(appli.image.bloc, &e);
   char titre[400];
   snprintf(titre, sizeof titre, Traduire("%s - %ld x %ld points - Visionneuse d'images"),
-           v.nom[0] ? v.nom : Traduire("Image du presse-papiers"), (long)e.largeur,
+           appli.nom[0] ? appli.nom : Traduire("Image du presse-papiers"), (long)e.largeur,
            (long)(e.hauteur < 0 ? -(long long)e.hauteur : e.hauteur));
-  DefinirTexte(v.fenetre, titre);
+  DefinirTexte(appli.fenetre, titre);
 }
 
 void CollerImage() {
-  if (!IsClipboardFormatAvailable(CF_DIB) || !OpenClipboard(v.fenetre)) {
-    MessageBoxA(v.fenetre, Traduire("Il n'y a pas d'image dans le presse-papiers."), Traduire(Titre), MB_ICONINFORMATION);
+  if (!IsClipboardFormatAvailable(CF_DIB) || !OpenClipboard(appli.fenetre)) {
+    MessageBoxA(appli.fenetre, Traduire("Il n'y a pas d'image dans le presse-papiers."), Traduire(Titre), MB_ICONINFORMATION);
     return;
   }
   HANDLE donnees = GetClipboardData(CF_DIB);
   void *bloc = donnees ? GlobalLock(donnees) : nullptr;
   if (bloc) {
-    if (GarderImage(&v.image, bloc, GlobalSize(donnees), 0)) v.nom[0] = 0;
+    if (GarderImage(&appli.image, bloc, GlobalSize(donnees), 0)) appli.nom[0] = 0;
     GlobalUnlock(donnees);
   }
   CloseClipboard();
   MettreTitreImage();
-  InvalidateRect(v.fenetre, nullptr, FALSE);
+  InvalidateRect(appli.fenetre, nullptr, FALSE);
 }
 
 void CopierImage() {
-  if (!v.image.bloc) return;
-  HGLOBAL bloc = GlobalAlloc(GMEM_FIXED, v.image.taille);
+  if (!appli.image.bloc) return;
+  HGLOBAL bloc = GlobalAlloc(GMEM_FIXED, appli.image.taille);
   if (!bloc) return;
-  memcpy((void *)bloc, v.image.bloc, v.image.taille);
-  if (!OpenClipboard(v.fenetre)) {
+  memcpy((void *)bloc, appli.image.bloc, appli.image.taille);
+  if (!OpenClipboard(appli.fenetre)) {
     GlobalFree(bloc);
     return;
   }
@@ -173,19 +173,19 @@ void CopierImage() {
 
 void SurPeinture() {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(v.fenetre, &ps);
+  HDC dc = BeginPaint(appli.fenetre, &ps);
   RECT r;
-  GetClientRect(v.fenetre, &r);
+  GetClientRect(appli.fenetre, &r);
   HBRUSH fond = CreateSolidBrush(RGB(43, 47, 54));
   FillRect(dc, &r, fond);
   DeleteObject(fond);
-  if (v.image.bloc) {
+  if (appli.image.bloc) {
     EnteteDib e;
-    LireEnteteDib(v.image.bloc, &e);
-    Affichage a = PlacerImage(e.largeur, e.hauteur, r.right, r.bottom, v.tailleReelle);
+    LireEnteteDib(appli.image.bloc, &e);
+    Affichage a = PlacerImage(e.largeur, e.hauteur, r.right, r.bottom, appli.tailleReelle);
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, a.x, a.y, a.largeur, a.hauteur, 0, 0, e.largeur, e.hauteur < 0 ? -e.hauteur : e.hauteur,
-                  v.image.bloc + v.image.decalage, (BITMAPINFO *)v.image.bloc, DIB_RGB_COLORS, SRCCOPY);
+                  appli.image.bloc + appli.image.decalage, (BITMAPINFO *)appli.image.bloc, DIB_RGB_COLORS, SRCCOPY);
   } else {
     const char *texte = Traduire(
         "Aucune image. Ctrl+V montre celle du presse-papiers (touche Impr écran pour copier l'écran).");
@@ -193,31 +193,31 @@ void SurPeinture() {
     SetTextColor(dc, RGB(210, 214, 220));
     DessinerTexteRect(dc, texte, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
-  EndPaint(v.fenetre, &ps);
+  EndPaint(appli.fenetre, &ps);
 }
 
 void MenuContextuel(LPARAM l) {
   POINT p = {(short)LOWORD(l), (short)HIWORD(l)};
-  ClientToScreen(v.fenetre, &p);
+  ClientToScreen(appli.fenetre, &p);
   HMENU m = CreatePopupMenu();
-  AppendMenuA(m, MF_STRING | (v.image.bloc ? 0 : MF_GRAYED), CmdCopier, Traduire("Copier\tCtrl+C"));
+  AppendMenuA(m, MF_STRING | (appli.image.bloc ? 0 : MF_GRAYED), CmdCopier, Traduire("Copier\tCtrl+C"));
   AppendMenuA(m, MF_STRING | (IsClipboardFormatAvailable(CF_DIB) ? 0 : MF_GRAYED), CmdColler, Traduire("Coller\tCtrl+V"));
   AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(m, MF_STRING | (v.tailleReelle ? 0 : MF_CHECKED), CmdAjuster, Traduire("Ajuster à la fenêtre"));
-  AppendMenuA(m, MF_STRING | (v.tailleReelle ? MF_CHECKED : 0), CmdReelle, Traduire("Taille réelle"));
+  AppendMenuA(m, MF_STRING | (appli.tailleReelle ? 0 : MF_CHECKED), CmdAjuster, Traduire("Ajuster à la fenêtre"));
+  AppendMenuA(m, MF_STRING | (appli.tailleReelle ? MF_CHECKED : 0), CmdReelle, Traduire("Taille réelle"));
   AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(m, MF_STRING, CmdFermer, Traduire("Fermer"));
-  int choix = TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, v.fenetre, nullptr);
+  int choix = TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, appli.fenetre, nullptr);
   DestroyMenu(m);
   switch (choix) {
     case CmdColler: CollerImage(); break;
     case CmdCopier: CopierImage(); break;
     case CmdAjuster:
     case CmdReelle:
-      v.tailleReelle = choix == CmdReelle;
-      InvalidateRect(v.fenetre, nullptr, FALSE);
+      appli.tailleReelle = choix == CmdReelle;
+      InvalidateRect(appli.fenetre, nullptr, FALSE);
       break;
-    case CmdFermer: DestroyWindow(v.fenetre); break;
+    case CmdFermer: DestroyWindow(appli.fenetre); break;
   }
 }
 
@@ -249,24 +249,18 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = FenetreProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc)) return 1;
-  v.fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, 180, 50, 900, 600, nullptr, nullptr,
+  if (!EnregistrerClasseProgramme(instance, Classe, FenetreProc, nullptr)) return 1;
+  appli.fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_OVERLAPPEDWINDOW, 180, 50, 900, 600, nullptr, nullptr,
                               instance, nullptr);
-  if (!v.fenetre) return 1;
+  if (!appli.fenetre) return 1;
   char fichier[260];
   switch (AnalyserCommandeImages(ligne, fichier, sizeof fichier)) {
     case 1: OuvrirFichier(fichier); break;
     case 2: CollerImage(); break;
   }
   MettreTitreImage();
-  ShowWindow(v.fenetre, affichage);
-  UpdateWindow(v.fenetre);
+  ShowWindow(appli.fenetre, affichage);
+  UpdateWindow(appli.fenetre);
   MSG m;
   while (GetMessageA(&m, nullptr, 0, 0) > 0) {
     TranslateMessage(&m);

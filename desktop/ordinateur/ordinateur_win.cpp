@@ -29,22 +29,22 @@ struct Ordinateur {
   int nombre, choisi, ySection;
   HFONT sections, libelles, textes;
 };
-Ordinateur o;
+Ordinateur appli;
 
 void ChargerLecteurs() {
-  o.nombre = 0;
+  appli.nombre = 0;
   char racines[128];
   DWORD n = GetLogicalDriveStringsA(sizeof racines, racines);
   if (n == 0 || n > sizeof racines) return;
-  for (const char *r = racines; *r && o.nombre <= 5; r += strlen(r) + 1) {
+  for (const char *r = racines; *r && appli.nombre <= 5; r += strlen(r) + 1) {
     char volume[64] = "";
     GetVolumeInformationA(r, volume, 40, nullptr, nullptr, nullptr, nullptr, 0);
     ULARGE_INTEGER libres, total, totalLibre;
     int lu = GetDiskFreeSpaceExA(r, &libres, &total, &totalLibre);
-    RemplirLecteur(&o.lecteurs[o.nombre++], r, GetDriveTypeA(r), volume, lu, lu ? libres.QuadPart : 0,
+    RemplirLecteur(&appli.lecteurs[appli.nombre++], r, GetDriveTypeA(r), volume, lu, lu ? libres.QuadPart : 0,
                    lu ? total.QuadPart : 0, lu ? totalLibre.QuadPart : 0);
   }
-  MarquerVolumePartage(o.lecteurs, o.nombre);
+  MarquerVolumePartage(appli.lecteurs, appli.nombre);
 }
 
 void Remplir(HDC dc, int x, int y, int l, int t, int r, int b, COLORREF c) {
@@ -61,7 +61,7 @@ void Texte(HDC dc, HFONT police, COLORREF couleur, int x, int y, const char *tex
 }
 
 void Section(HDC dc, int y, const char *titre, int largeur) {
-  Texte(dc, o.sections, RGB(30, 50, 135), 28, y, titre);
+  Texte(dc, appli.sections, RGB(30, 50, 135), 28, y, titre);
   int fin = 38 + LargeurTexte(dc, Traduire(titre), -1);
   Remplir(dc, 0, 0, fin, y + 11, largeur - 28, y + 12, RGB(214, 223, 235));
 }
@@ -72,13 +72,13 @@ void Dessiner(HWND fenetre, HDC dc) {
   FillRect(dc, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
   SetBkMode(dc, TRANSPARENT);
   char texte[200];
-  snprintf(texte, sizeof texte, Traduire("Périphériques et lecteurs (%d)"), o.nombre);
+  snprintf(texte, sizeof texte, Traduire("Périphériques et lecteurs (%d)"), appli.nombre);
   Section(dc, 22, texte, r.right);
-  for (int i = 0; i < o.nombre; i++) {
-    const InfoLecteur *l = &o.lecteurs[i];
+  for (int i = 0; i < appli.nombre; i++) {
+    const InfoLecteur *l = &appli.lecteurs[i];
     int x, y;
     PlacerTuile(i, &x, &y);
-    if (i == o.choisi) {
+    if (i == appli.choisi) {
       Remplir(dc, x, y, 0, 0, 300, 66, RGB(153, 209, 255));
       Remplir(dc, x, y, 1, 1, 299, 65, RGB(204, 232, 255));
     }
@@ -90,7 +90,7 @@ void Dessiner(HWND fenetre, HDC dc) {
       Remplir(dc, x, y, 22, 25, 31, 33, RGB(0, 120, 212));
       Remplir(dc, x, y, 33, 25, 42, 33, RGB(0, 120, 212));
     }
-    SelectObject(dc, o.libelles);
+    SelectObject(dc, appli.libelles);
     SetTextColor(dc, RGB(20, 20, 20));
     TexteUtf8(dc, x + 66, y + 6, l->libelle, -1);
     if (l->pourMille >= 0) {
@@ -99,15 +99,15 @@ void Dessiner(HWND fenetre, HDC dc) {
       if (l->pourMille > 0)
         Remplir(dc, x, y, 67, 29, FinBarre(l->pourMille), 42, l->pourMille >= 901 ? RGB(218, 38, 38) : RGB(38, 160, 218));
     }
-    SelectObject(dc, o.textes);
+    SelectObject(dc, appli.textes);
     SetTextColor(dc, RGB(96, 96, 96));
     TexteUtf8(dc, x + 66, y + 46, l->espace, -1);
   }
-  if (o.nombre == 0) Texte(dc, o.textes, RGB(96, 96, 96), 30, 62, "Aucun lecteur n'est annoncé par le système.");
-  Section(dc, o.ySection, "Cet ordinateur", r.right);
+  if (appli.nombre == 0) Texte(dc, appli.textes, RGB(96, 96, 96), 30, 62, "Aucun lecteur n'est annoncé par le système.");
+  Section(dc, appli.ySection, "Cet ordinateur", r.right);
   for (int k = 0; k < 10; k++) {
-    int y = o.ySection + 32 + 22 * k;
-    Texte(dc, o.textes, RGB(96, 96, 96), 30, y, Questions[k].libelle);
+    int y = appli.ySection + 32 + 22 * k;
+    Texte(dc, appli.textes, RGB(96, 96, 96), 30, y, Questions[k].libelle);
     char reponse[160];
     if (!QuilorInfo(Questions[k].question, reponse, sizeof reponse)) {
       MEMORYSTATUSEX m = {};
@@ -120,9 +120,9 @@ void Dessiner(HWND fenetre, HDC dc) {
                  GetSystemMetrics(SM_CYSCREEN));
       else
         snprintf(reponse, sizeof reponse, "%s", Traduire("inconnu"));
-      Texte(dc, o.textes, RGB(20, 20, 20), 180, y, reponse);
+      Texte(dc, appli.textes, RGB(20, 20, 20), 180, y, reponse);
     } else {
-      SelectObject(dc, o.textes);
+      SelectObject(dc, appli.textes);
       SetTextColor(dc, RGB(20, 20, 20));
       TexteUtf8(dc, 180, y, reponse, -1);
     }
@@ -130,27 +130,27 @@ void Dessiner(HWND fenetre, HDC dc) {
 }
 
 void Lancer(const char *programme, const char *argument, const char *echec) {
-  if ((INT_PTR)ShellExecuteA(o.fenetre, "open", programme, argument, nullptr, SW_SHOWNORMAL) <= 32)
-    MessageBoxA(o.fenetre, Traduire(echec), Traduire(Titre), MB_ICONWARNING);
+  if ((INT_PTR)ShellExecuteA(appli.fenetre, "open", programme, argument, nullptr, SW_SHOWNORMAL) <= 32)
+    MessageBoxA(appli.fenetre, Traduire(echec), Traduire(Titre), MB_ICONWARNING);
 }
 
 void OuvrirLecteur() {
-  if (o.choisi >= 0 && o.choisi < o.nombre)
-    Lancer("fichiers.exe", o.lecteurs[o.choisi].racine, "L'Explorateur de fichiers est introuvable.");
+  if (appli.choisi >= 0 && appli.choisi < appli.nombre)
+    Lancer("fichiers.exe", appli.lecteurs[appli.choisi].racine, "L'Explorateur de fichiers est introuvable.");
   else
-    MessageBoxA(o.fenetre, Traduire("Choisissez d'abord un lecteur."), Traduire(Titre), MB_ICONINFORMATION);
+    MessageBoxA(appli.fenetre, Traduire("Choisissez d'abord un lecteur."), Traduire(Titre), MB_ICONINFORMATION);
 }
 
 LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_CREATE: {
-      o.fenetre = fenetre;
+      appli.fenetre = fenetre;
       auto police = [](int h) {
         return CreateFontA(-h, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Segoe UI");
       };
-      o.sections = police(15);
-      o.libelles = police(14);
-      o.textes = police(13);
+      appli.sections = police(15);
+      appli.libelles = police(14);
+      appli.textes = police(13);
       RECT r;
       GetClientRect(fenetre, &r);
       HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -172,17 +172,17 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
       PeindreDouble(fenetre, Dessiner);
       return 0;
     case WM_LBUTTONDOWN: {
-      int t = TuileSous((short)LOWORD(l), (short)HIWORD(l), o.nombre);
-      if (t >= 0 && t != o.choisi) {
-        o.choisi = t;
+      int t = TuileSous((short)LOWORD(l), (short)HIWORD(l), appli.nombre);
+      if (t >= 0 && t != appli.choisi) {
+        appli.choisi = t;
         InvalidateRect(fenetre, nullptr, FALSE);
       }
       return 0;
     }
     case WM_LBUTTONDBLCLK: {
-      int t = TuileSous((short)LOWORD(l), (short)HIWORD(l), o.nombre);
+      int t = TuileSous((short)LOWORD(l), (short)HIWORD(l), appli.nombre);
       if (t >= 0) {
-        o.choisi = t;
+        appli.choisi = t;
         InvalidateRect(fenetre, nullptr, FALSE);
         OuvrirLecteur();
       }
@@ -214,29 +214,16 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   ChargerLecteurs();
-  o.ySection = YSection(o.nombre);
-  WNDCLASSA wc = {};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = FenetreProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc)) return 1;
+  appli.ySection = YSection(appli.nombre);
+  HBRUSH blanc = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  if (!EnregistrerClasseProgramme(instance, Classe, FenetreProc, blanc, CS_DBLCLKS)) return 1;
   DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  RECT r = {0, 0, 672, o.ySection + 324};
+  RECT r = {0, 0, 672, appli.ySection + 324};
   AdjustWindowRect(&r, style, FALSE);
   HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), style, 290, 40, r.right - r.left, r.bottom - r.top, nullptr,
                                  nullptr, instance, nullptr);
   if (!fenetre) return 1;
   ShowWindow(fenetre, affichage);
   UpdateWindow(fenetre);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(fenetre, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return (int)m.wParam;
+  return BoucleDialogue(fenetre);
 }

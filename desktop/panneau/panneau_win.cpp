@@ -255,14 +255,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
     SetForegroundWindow(premiere);
     return 0;
   }
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = FenetreProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc)) return 1;
+  HBRUSH blanc = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  if (!EnregistrerClasseProgramme(instance, Classe, FenetreProc, blanc)) return 1;
   static FenetrePanneau f;
   HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 190, 40, 900,
                                  628, nullptr, nullptr, instance, &f);

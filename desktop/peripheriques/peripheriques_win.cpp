@@ -20,7 +20,7 @@ struct Peripheriques {
   ListeAppareils liste;
   int modeSans;
 };
-Peripheriques p;
+Peripheriques appli;
 
 void Rect(HDC dc, int l, int t, int r, int b, COLORREF c) {
   RECT x = {l, t, r, b};
@@ -85,60 +85,60 @@ HTREEITEM Ajouter(HTREEITEM parent, const char *texte, int image, LPARAM paramet
   i.item.pszText = (LPSTR)texte;
   i.item.iImage = i.item.iSelectedImage = image;
   i.item.lParam = parametre;
-  return (HTREEITEM)SendMessageA(p.arbre, TVM_INSERTITEMA, 0, (LPARAM)&i);
+  return (HTREEITEM)SendMessageA(appli.arbre, TVM_INSERTITEMA, 0, (LPARAM)&i);
 }
 
 void Charger() {
-  SendMessageA(p.arbre, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
-  ChargerAppareils(FonctionBureau<QlrMaterielFn>("QlrMateriel"), p.modeSans, &p.liste);
+  SendMessageA(appli.arbre, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
+  ChargerAppareils(FonctionBureau<QlrMaterielFn>("QlrMateriel"), appli.modeSans, &appli.liste);
   HTREEITEM racines[AppareilsMax];
-  for (int c = 0; c < p.liste.nombreCategories; c++) {
-    const CategorieAppareils *cat = &p.liste.categories[c];
+  for (int c = 0; c < appli.liste.nombreCategories; c++) {
+    const CategorieAppareils *cat = &appli.liste.categories[c];
     racines[c] = Ajouter(TVI_ROOT, cat->texte, 0, -1);
     for (int i = cat->premier; i < cat->premier + cat->nombre; i++)
-      Ajouter(racines[c], p.liste.appareils[i].texte, (int)p.liste.appareils[i].etat + 1, i);
+      Ajouter(racines[c], appli.liste.appareils[i].texte, (int)appli.liste.appareils[i].etat + 1, i);
   }
-  for (int c = 0; c < p.liste.nombreCategories; c++)
-    if (p.liste.categories[c].developpee) SendMessageA(p.arbre, TVM_EXPAND, TVE_EXPAND, (LPARAM)racines[c]);
+  for (int c = 0; c < appli.liste.nombreCategories; c++)
+    if (appli.liste.categories[c].developpee) SendMessageA(appli.arbre, TVM_EXPAND, TVE_EXPAND, (LPARAM)racines[c]);
   char resume[300];
-  ResumeAppareils(&p.liste, resume, sizeof resume);
-  DefinirTexte(p.resume, resume);
-  DefinirTexte(p.statut1, Choisir);
-  DefinirTexte(p.statut2, "");
+  ResumeAppareils(&appli.liste, resume, sizeof resume);
+  DefinirTexte(appli.resume, resume);
+  DefinirTexte(appli.statut1, Choisir);
+  DefinirTexte(appli.statut2, "");
 }
 
 void Selection(LPARAM parametre) {
-  if (parametre >= 0 && parametre < p.liste.nombre) {
-    const Appareil *a = &p.liste.appareils[parametre];
+  if (parametre >= 0 && parametre < appli.liste.nombre) {
+    const Appareil *a = &appli.liste.appareils[parametre];
     char texte[400];
     wsprintfA(texte, "%s  -  %s", a->nom, Traduire(TexteEtat(a->etat)));
-    DefinirTexte(p.statut1, texte);
-    DefinirTexte(p.statut2, a->detail);
+    DefinirTexte(appli.statut1, texte);
+    DefinirTexte(appli.statut2, a->detail);
   } else {
-    DefinirTexte(p.statut1, Choisir);
-    DefinirTexte(p.statut2, "");
+    DefinirTexte(appli.statut1, Choisir);
+    DefinirTexte(appli.statut2, "");
   }
 }
 
 void SurCreation() {
   RECT r;
-  GetClientRect(p.fenetre, &r);
+  GetClientRect(appli.fenetre, &r);
   int W = r.right, H = r.bottom;
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  p.arbre = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+  appli.arbre = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                                 TVS_SHOWSELALWAYS,
-                            16, 14, W - 32, H - 150, p.fenetre, (HMENU)IdArbre, instance, nullptr);
-  p.images = Images();
-  SendMessageA(p.arbre, TVM_SETIMAGELIST, TVSIL_NORMAL, (LPARAM)p.images);
+                            16, 14, W - 32, H - 150, appli.fenetre, (HMENU)IdArbre, instance, nullptr);
+  appli.images = Images();
+  SendMessageA(appli.arbre, TVM_SETIMAGELIST, TVSIL_NORMAL, (LPARAM)appli.images);
   auto statique = [&](int x, int y, int w, int h, DWORD style) {
-    return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | style, x, y, w, h, p.fenetre, nullptr, instance,
+    return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | style, x, y, w, h, appli.fenetre, nullptr, instance,
                            nullptr);
   };
-  p.statut1 = statique(18, H - 128, W - 36, 20, 0);
-  p.statut2 = statique(18, H - 106, W - 36, 20, 0);
+  appli.statut1 = statique(18, H - 128, W - 36, 20, 0);
+  appli.statut2 = statique(18, H - 106, W - 36, 20, 0);
   statique(16, H - 80, W - 32, 2, SS_ETCHEDHORZ);
-  p.resume = statique(18, H - 72, W - 36, 20, 0);
+  appli.resume = statique(18, H - 72, W - 36, 20, 0);
   struct Bouton {
     const char *texte;
     int id, x, largeur;
@@ -148,15 +148,15 @@ void SurCreation() {
                  {"Fermer", IdFermer, W - 116, 100, BS_DEFPUSHBUTTON}};
   for (const Bouton &b : boutons)
     CreateWindowExA(0, "BUTTON", Traduire(b.texte), WS_CHILD | WS_VISIBLE | WS_TABSTOP | b.style, b.x, H - 44, b.largeur,
-                    30, p.fenetre, (HMENU)(INT_PTR)b.id, instance, nullptr);
+                    30, appli.fenetre, (HMENU)(INT_PTR)b.id, instance, nullptr);
   Charger();
-  SetFocus(p.arbre);
+  SetFocus(appli.arbre);
 }
 
 LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_CREATE:
-      p.fenetre = fenetre;
+      appli.fenetre = fenetre;
       SurCreation();
       return 0;
     case WM_NOTIFY: {
@@ -185,15 +185,8 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
   INITCOMMONCONTROLSEX cc = {sizeof cc, ICC_TREEVIEW_CLASSES};
   InitCommonControlsEx(&cc);
-  p.modeSans = ModeSans(ligne);
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = FenetreProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc)) return 1;
+  appli.modeSans = ModeSans(ligne);
+  if (!EnregistrerClasseProgramme(instance, Classe, FenetreProc)) return 1;
   HWND fenetre = CreateWindowExA(0, Classe, Traduire(Titre), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 250, 50, 740, 590,
                                  nullptr, nullptr, instance, nullptr);
   if (!fenetre) return 1;

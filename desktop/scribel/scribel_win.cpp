@@ -24,7 +24,7 @@ struct Scribel {
   int modifie;
   int chargement;  // EN_CHANGE from our own SetWindowText does not mark the document
 };
-Scribel s;
+Scribel appli;
 
 // A string-table text, translated, in one of four rotating buffers.
 const char *Chaine(UINT numero) {
@@ -38,19 +38,19 @@ const char *Chaine(UINT numero) {
 void MessageErreurFichier(UINT numero, const char *chemin) {
   char texte[600];
   snprintf(texte, sizeof texte, Chaine(numero), chemin);
-  MessageBoxA(s.fenetre, Traduire(texte), Chaine(1), MB_ICONWARNING);
+  MessageBoxA(appli.fenetre, Traduire(texte), Chaine(1), MB_ICONWARNING);
 }
 
 void MettreTitre() {
   char titre[400];
-  snprintf(titre, sizeof titre, "%s%s - %s", s.chemin[0] ? s.chemin : Chaine(2), s.modifie ? " *" : "", Chaine(1));
-  DefinirTexte(s.fenetre, titre);
+  snprintf(titre, sizeof titre, "%s%s - %s", appli.chemin[0] ? appli.chemin : Chaine(2), appli.modifie ? " *" : "", Chaine(1));
+  DefinirTexte(appli.fenetre, titre);
 }
 
 void MettreTexte(const char *texte) {
-  s.chargement = 1;
-  SetWindowTextA(s.edition, texte);
-  s.chargement = 0;
+  appli.chargement = 1;
+  SetWindowTextA(appli.edition, texte);
+  appli.chargement = 0;
 }
 
 int ChargerFichier(const char *chemin) {
@@ -62,25 +62,25 @@ int ChargerFichier(const char *chemin) {
   }
   MettreTexte(octets);
   free(octets);
-  snprintf(s.chemin, sizeof s.chemin, "%s", chemin);
-  s.modifie = 0;
+  snprintf(appli.chemin, sizeof appli.chemin, "%s", chemin);
+  appli.modifie = 0;
   MettreTitre();
   return 1;
 }
 
 int EnregistrerFichier(const char *chemin) {
-  int longueur = GetWindowTextLengthA(s.edition);
+  int longueur = GetWindowTextLengthA(appli.edition);
   char *texte = (char *)malloc((size_t)longueur + 1);
   if (!texte) return 0;
-  int n = GetWindowTextA(s.edition, texte, longueur + 1);
+  int n = GetWindowTextA(appli.edition, texte, longueur + 1);
   int ok = EcrireDocument(chemin, texte, (size_t)n, nullptr);
   free(texte);
   if (!ok) {
     MessageErreurFichier(5, chemin);
     return 0;
   }
-  if (chemin != s.chemin) snprintf(s.chemin, sizeof s.chemin, "%s", chemin);
-  s.modifie = 0;
+  if (chemin != appli.chemin) snprintf(appli.chemin, sizeof appli.chemin, "%s", chemin);
+  appli.modifie = 0;
   MettreTitre();
   return 1;
 }
@@ -92,7 +92,7 @@ int ChoisirFichier(char *nom, int enregistrer) {
     if (*p == '|') *p = 0;
   OPENFILENAMEA o = {};
   o.lStructSize = sizeof o;
-  o.hwndOwner = s.fenetre;
+  o.hwndOwner = appli.fenetre;
   o.lpstrFilter = filtre;
   o.lpstrFile = nom;
   o.nMaxFile = 260;
@@ -103,16 +103,16 @@ int ChoisirFichier(char *nom, int enregistrer) {
 
 int EnregistrerSous() {
   char nom[260];
-  snprintf(nom, sizeof nom, "%s", s.chemin);
+  snprintf(nom, sizeof nom, "%s", appli.chemin);
   return ChoisirFichier(nom, 1) && EnregistrerFichier(nom);
 }
 
 int DemanderEnregistrement() {
-  if (!s.modifie) return 1;
-  int r = MessageBoxA(s.fenetre, Chaine(3), Chaine(1), MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (!appli.modifie) return 1;
+  int r = MessageBoxA(appli.fenetre, Chaine(3), Chaine(1), MB_YESNOCANCEL | MB_ICONQUESTION);
   if (r == IDCANCEL) return 0;
   if (r == IDNO) return 1;
-  return s.chemin[0] ? EnregistrerFichier(s.chemin) : EnregistrerSous();
+  return appli.chemin[0] ? EnregistrerFichier(appli.chemin) : EnregistrerSous();
 }
 
 struct Impression {
@@ -136,7 +136,7 @@ void ImprimerLigne(void *contexte, const char *texte, int longueur, int nouvelle
 int ImprimerTexte(int sansDialogue) {
   PRINTDLGA p = {};
   p.lStructSize = sizeof p;
-  p.hwndOwner = s.fenetre;
+  p.hwndOwner = appli.fenetre;
   p.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | (sansDialogue ? PD_RETURNDEFAULT : 0);
   HDC dc = nullptr;
   char imprimante[64] = "";
@@ -170,13 +170,13 @@ int ImprimerTexte(int sansDialogue) {
     SetTextColor(dc, RGB(0, 0, 0));
     PageImpression page = {GetDeviceCaps(dc, VERTRES), margeV, margeV, tm.tmHeight + tm.tmExternalLeading};
     int colonnes = ColonnesParLigne(GetDeviceCaps(dc, HORZRES), i.marge, tm.tmAveCharWidth);
-    int longueur = GetWindowTextLengthA(s.edition);
+    int longueur = GetWindowTextLengthA(appli.edition);
     char *texte = (char *)malloc((size_t)longueur + 1);
     DOCINFOA doc = {};
     doc.cbSize = sizeof doc;
-    doc.lpszDocName = s.chemin[0] ? s.chemin : Chaine(2);
+    doc.lpszDocName = appli.chemin[0] ? appli.chemin : Chaine(2);
     if (texte && StartDocA(dc, &doc) > 0) {
-      int n = GetWindowTextA(s.edition, texte, longueur + 1);
+      int n = GetWindowTextA(appli.edition, texte, longueur + 1);
       if (DecouperLignes(texte, (size_t)n, colonnes, &page, ImprimerLigne, &i) == 0) {
         StartPage(dc);
       }
@@ -197,7 +197,7 @@ int ImprimerTexte(int sansDialogue) {
   if (!sansDialogue) {
     char texte[300];
     snprintf(texte, sizeof texte, Chaine(8), imprimante);
-    MessageBoxA(s.fenetre, Traduire(texte), Chaine(1), MB_ICONINFORMATION);
+    MessageBoxA(appli.fenetre, Traduire(texte), Chaine(1), MB_ICONINFORMATION);
   }
   return 1;
 }
@@ -259,8 +259,8 @@ void Commande(int id) {
     case CmdNouveau:
       if (!DemanderEnregistrement()) break;
       MettreTexte("");
-      s.chemin[0] = 0;
-      s.modifie = 0;
+      appli.chemin[0] = 0;
+      appli.modifie = 0;
       MettreTitre();
       break;
     case CmdOuvrir: {
@@ -270,45 +270,45 @@ void Commande(int id) {
       break;
     }
     case CmdEnregistrer:
-      if (s.chemin[0])
-        EnregistrerFichier(s.chemin);
+      if (appli.chemin[0])
+        EnregistrerFichier(appli.chemin);
       else
         EnregistrerSous();
       break;
     case CmdEnregistrerSous: EnregistrerSous(); break;
-    case CmdQuitter: SendMessageA(s.fenetre, WM_CLOSE, 0, 0); break;
+    case CmdQuitter: SendMessageA(appli.fenetre, WM_CLOSE, 0, 0); break;
     case CmdImprimer: ImprimerTexte(0); break;
-    case CmdAPropos: DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(10), s.fenetre, APropos, 0); break;
+    case CmdAPropos: DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(10), appli.fenetre, APropos, 0); break;
   }
 }
 
 LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_CREATE:
-      s.fenetre = fenetre;
-      s.edition = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+      appli.fenetre = fenetre;
+      appli.edition = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
                                       ES_WANTRETURN,
                                   0, 0, 0, 0, fenetre, (HMENU)IdEdition, GetModuleHandleA(nullptr), nullptr);
-      SendMessageA(s.edition, WM_SETFONT, (WPARAM)GetStockObject(ANSI_FIXED_FONT), 0);
-      SendMessageA(s.edition, EM_SETLIMITTEXT, 0, 0);
+      SendMessageA(appli.edition, WM_SETFONT, (WPARAM)GetStockObject(ANSI_FIXED_FONT), 0);
+      SendMessageA(appli.edition, EM_SETLIMITTEXT, 0, 0);
       return 0;
     case WM_SIZE:
-      MoveWindow(s.edition, 0, 0, LOWORD(l), HIWORD(l), TRUE);
+      MoveWindow(appli.edition, 0, 0, LOWORD(l), HIWORD(l), TRUE);
       return 0;
     case WM_SETFOCUS:
-      SetFocus(s.edition);
+      SetFocus(appli.edition);
       return 0;
     case WM_COMMAND:
       if (LOWORD(w) == IdEdition && HIWORD(w) == EN_CHANGE) {
-        if (!s.modifie && !s.chargement) {
-          s.modifie = 1;
+        if (!appli.modifie && !appli.chargement) {
+          appli.modifie = 1;
           MettreTitre();
         }
         return 0;
       }
       Commande(LOWORD(w));
-      SetFocus(s.edition);
+      SetFocus(appli.edition);
       return 0;
     case WM_CLOSE:
       if (DemanderEnregistrement()) DestroyWindow(fenetre);
@@ -323,16 +323,9 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = FenetreProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-  wc.lpszMenuName = MAKEINTRESOURCEA(1);
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc)) return 1;
-  HWND fenetre = CreateWindowExA(0, Classe, "", WS_OVERLAPPEDWINDOW, 330, 70, 640, 460, nullptr, nullptr, instance, nullptr);
+  if (!EnregistrerClasseProgramme(instance, Classe, FenetreProc, (HBRUSH)(COLOR_WINDOW + 1))) return 1;
+  HWND fenetre = CreateWindowExA(0, Classe, "", WS_OVERLAPPEDWINDOW, 330, 70, 640, 460, nullptr,
+                                 LoadMenuA(instance, MAKEINTRESOURCEA(1)), instance, nullptr);
   if (!fenetre) return 1;
   if (LangueActive()) TraduireMenu(GetMenu(fenetre));
   DrawMenuBar(fenetre);
@@ -349,7 +342,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
   UpdateWindow(fenetre);
   if (commande.fichier[0] && !ChargerFichier(commande.fichier)) {
     MettreTexte("");
-    s.chemin[0] = 0;
+    appli.chemin[0] = 0;
     MettreTitre();
   }
   MSG m;

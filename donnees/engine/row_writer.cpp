@@ -339,8 +339,8 @@ static int FindDuplicate(DatabaseHandle* database, const IndexDefinition* index,
     return 0;
 }
 
-// Step 4: every index must be maintainable, have a key for the new values and, when unique,
-// hold no other row with the same key value.
+// Before anything is written, when the keys change: every index must be maintainable, have a key
+// for the new values and, when unique, hold no other row with the same key value.
 static int CheckIndexes(DatabaseHandle* database, TableDefinition* table, const TypedValue* values, char* errorText,
                         size_t errorSize) {
     Buffer key{};
@@ -396,7 +396,8 @@ static uint32_t FixedSizeBytes(uint8_t type, const TypedValue& value, uint8_t* b
     }
 }
 
-// Step 6: the stored row, laid out with the definition's column count.
+// The row's stored bytes, once its values are coerced and the indexes checked, laid out with the
+// definition's column count.
 static int LayOutRow(DatabaseHandle* database, TableDefinition* table, const TypedValue* values, Buffer* row,
                      char* errorText, size_t errorSize) {
     uint32_t c = table->rowColumnCount;
@@ -532,7 +533,7 @@ static int LayOutRow(DatabaseHandle* database, TableDefinition* table, const Typ
     return ok;
 }
 
-// Step 7 of an insert: row count and autonumber in the TDEF and the kept definition bytes.
+// Once an insert's row is placed: row count and autonumber in the TDEF and the kept definition bytes.
 static int CountInsertedRow(DatabaseHandle* database, TableDefinition* table, const TypedValue* values) {
     uint8_t* tdef = GetPageForWrite(database, table->firstPage);
     if (!tdef) return 0;
@@ -554,7 +555,7 @@ static int CountInsertedRow(DatabaseHandle* database, TableDefinition* table, co
     return 1;
 }
 
-// Step 8: the row replaces the stored one, moving behind its pointer when it no longer fits.
+// An update's write: the row replaces the stored one, moving behind its pointer when it no longer fits.
 static int ReplaceRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, const Buffer* row,
                       char* errorText, size_t errorSize) {
     uint32_t pageNumber = rowId >> 8;

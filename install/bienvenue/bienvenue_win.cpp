@@ -167,13 +167,7 @@ LRESULT CALLBACK FenetreBienvenue(HWND f, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
-  WNDCLASSA classe{};
-  classe.lpfnWndProc = FenetreBienvenue;
-  classe.hInstance = instance;
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = "Bienvenue";
-  if (!RegisterClassA(&classe)) return 1;
+  if (!EnregistrerClasseProgramme(instance, "Bienvenue", FenetreBienvenue)) return 1;
   HWND f = CreateWindowExA(0, "Bienvenue", Traduire("Bienvenue"), WS_CAPTION | WS_SYSMENU,
                            (GetSystemMetrics(SM_CXSCREEN) - 502) / 2, (GetSystemMetrics(SM_CYSCREEN) - 422) / 2, 502, 374,
                            nullptr, nullptr, instance, nullptr);

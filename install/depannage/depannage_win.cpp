@@ -87,14 +87,7 @@ int DemarrerScribel(HWND f) {
 
 // Every mode's loop: Tab and Esc work in the top-level window each message belongs to.
 int Boucle() {
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    HWND racine = m.hwnd ? GetAncestor(m.hwnd, GA_ROOT) : nullptr;
-    if (racine && IsDialogMessageA(racine, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  return BoucleDialogue(nullptr, [](HWND, const MSG *m) { return m->hwnd ? GetAncestor(m->hwnd, GA_ROOT) : nullptr; });
 }
 
 int Classe(const char* nom, WNDPROC procedure) {

@@ -448,11 +448,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
   ShowWindow(g.fenetre, affichage);
   UpdateWindow(g.fenetre);
   if (page == 5 && g.adresseTelechargement[0]) Telecharger();
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(g.fenetre, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return static_cast<int>(m.wParam);
+  return BoucleDialogue(g.fenetre);
 }

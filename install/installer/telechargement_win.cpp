@@ -81,7 +81,8 @@ void MarquerInternet(const char* cible) {
   CloseHandle(f);
 }
 
-// Steps 6 to 14 of a download; the final status text in texte.
+// The download proper: the request, the answer checked, the file written and marked as come
+// from the Internet; the final status text in texte.
 void Transferer(const AdresseTelechargement& a, char* texte, size_t taille) {
   WCHAR hote[201], chemin[601];
   MultiByteToWideChar(CP_ACP, 0, a.hote, -1, hote, 201);

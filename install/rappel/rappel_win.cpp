@@ -91,13 +91,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
     SetForegroundWindow(existante);
     return 0;
   }
-  WNDCLASSA classe{};
-  classe.lpfnWndProc = FenetreRappel;
-  classe.hInstance = instance;
-  classe.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.lpszClassName = "Installez";
-  if (!RegisterClassA(&classe)) return 1;
+  if (!EnregistrerClasseProgramme(instance, "Installez", FenetreRappel)) return 1;
   HWND f = CreerFenetre("Installez", "Rappel d'installation", WS_CAPTION | WS_SYSMENU,
                         (GetSystemMetrics(SM_CXSCREEN) - 502) / 2, (GetSystemMetrics(SM_CYSCREEN) - 364) / 2, 502, 316,
                         nullptr, nullptr, instance);

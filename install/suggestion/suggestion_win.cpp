@@ -406,14 +406,9 @@ void OuvrirApercu() {
   static bool enregistree = false;
   HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!enregistree) {
-    WNDCLASSA c{};
-    c.style = CS_HREDRAW | CS_VREDRAW;  // a resized preview is fitted again, not left half old
-    c.lpfnWndProc = FenetreApercu;
-    c.hInstance = instance;
-    c.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    c.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    c.lpszClassName = "SuggestionImage";
-    enregistree = RegisterClassA(&c) != 0;
+    HBRUSH noir = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    // A resized preview is fitted again, not left half old.
+    enregistree = EnregistrerClasseProgramme(instance, "SuggestionImage", FenetreApercu, noir, CS_HREDRAW | CS_VREDRAW);
   }
   char titre[200];
   std::snprintf(titre, sizeof titre, Traduire("Copie de l'écran qui serait jointe (%d x %d points, %u Ko)"), g.largeur,

@@ -181,9 +181,7 @@ HWND Controle(const char *classe, const char *texte, DWORD style, DWORD etendu, 
 void SurCreation(HWND f) {
   bt.fenetre = f;
   bt.travail.fenetre = f;
-  bt.titre = PoliceSegoe(22, FW_NORMAL);
-  bt.etiquettes = PoliceSegoe(14, FW_NORMAL);
-  bt.police = PoliceSegoe(16, 600);
+  CreerPolicesPage(&bt.titre, &bt.etiquettes, &bt.police, 16, 600);
   RECT c;
   GetClientRect(f, &c);
   int W = c.right, H = c.bottom;
@@ -256,10 +254,7 @@ LRESULT CALLBACK Procedure(HWND f, UINT message, WPARAM w, LPARAM l) {
     case WM_DESTROY:
       KillTimer(f, MinuterieEtat);
       KillTimer(f, MinuterieQuestion);
-      for (HFONT *p : {&bt.titre, &bt.etiquettes, &bt.police}) {
-        DeleteObject(*p);
-        *p = nullptr;
-      }
+      LibererPolicesPage(&bt.titre, &bt.etiquettes, &bt.police);
       bt.fenetre = nullptr;
       bt.travail.fenetre = nullptr;
       PostQuitMessage(0);
@@ -293,14 +288,7 @@ HWND OuvrirBluetooth(HINSTANCE instance) {
   bt.travail.etat = bt.etat;
   bt.travail.tailleEtat = sizeof bt.etat;
   bt.travail.activerBoutons = ActiverBoutons;
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = Procedure;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  if (!EnregistrerClasseProgramme(instance, Classe, Procedure)) return nullptr;
   return CreerFenetre(Classe, "Bluetooth", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 330, 100, 620, 500, nullptr,
                       nullptr, instance);
 }
@@ -310,9 +298,7 @@ void TraiterMessageBluetooth(MSG *m) {
     PostMessageA(bt.fenetre, WM_COMMAND, IdRelier, 0);
     return;
   }
-  if (bt.fenetre && IsDialogMessageA(bt.fenetre, m)) return;
-  TranslateMessage(m);
-  DispatchMessageA(m);
+  TraiterMessageDialogue(bt.fenetre, m);
 }
 
 int ExecuterBluetooth(HINSTANCE instance) {

@@ -167,9 +167,7 @@ HWND Controle(const char *classe, const char *texte, DWORD style, DWORD etendu, 
 void SurCreation(HWND f) {
   carte.fenetre = f;
   carte.travail.fenetre = f;
-  carte.titre = PoliceSegoe(22, FW_NORMAL);
-  carte.etiquettes = PoliceSegoe(14, FW_NORMAL);
-  carte.titres = PoliceSegoe(15, 600);
+  CreerPolicesPage(&carte.titre, &carte.etiquettes, &carte.titres, 15, 600);
   RECT c;
   GetClientRect(f, &c);
   int W = c.right, H = c.bottom;
@@ -242,10 +240,7 @@ LRESULT CALLBACK Procedure(HWND f, UINT message, WPARAM w, LPARAM l) {
     case WM_PAINT: Peindre(f); return 0;
     case WM_DESTROY:
       KillTimer(f, Minuterie);
-      for (HFONT *p : {&carte.titre, &carte.etiquettes, &carte.titres}) {
-        DeleteObject(*p);
-        *p = nullptr;
-      }
+      LibererPolicesPage(&carte.titre, &carte.etiquettes, &carte.titres);
       carte.fenetre = nullptr;
       carte.travail.fenetre = nullptr;
       PostQuitMessage(0);
@@ -274,14 +269,7 @@ HWND OuvrirCartelin(HINSTANCE instance, const char *ligne) {
   carte.travail.etat = carte.etat;
   carte.travail.tailleEtat = sizeof carte.etat;
   carte.travail.activerBoutons = ActiverBoutons;
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = Procedure;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  if (!EnregistrerClasseProgramme(instance, Classe, Procedure)) return nullptr;
   return CreerFenetre(Classe, "Pilote réseau du fabricant", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 300, 40, 640, 680,
                       nullptr, nullptr, instance);
 }
@@ -291,12 +279,7 @@ int ExecuterCartelin(HINSTANCE instance, const char *ligne) {
   if (!f) return 1;
   ShowWindow(f, SW_SHOW);
   UpdateWindow(f);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    if (carte.fenetre && IsDialogMessageA(carte.fenetre, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
+  BoucleDialogue(f, [](HWND, const MSG *) { return carte.fenetre; });
   // The call in progress is never cut, nor the C runtime torn down under it.
   AttendreTravail(&carte.travail);
   return 0;

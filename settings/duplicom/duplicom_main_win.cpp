@@ -1,4 +1,5 @@
 /* duplicom: pairs of virtual serial ports and shared machine ports. */
+#include "commun.h"
 #include "duplicom.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
@@ -6,12 +7,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int affichage) {
   if (!f) return 1;
   ShowWindow(f, affichage);
   UpdateWindow(f);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    HWND dialogue = EtatDuplicom()->boite ? EtatDuplicom()->boite : f;
-    if (IsDialogMessageA(dialogue, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  // While its box is open, the box takes the keys.
+  return BoucleDialogue(f, [](HWND principale, const MSG *) {
+    return EtatDuplicom()->boite ? EtatDuplicom()->boite : principale;
+  });
 }

@@ -438,17 +438,9 @@ HWND OuvrirDuplicom(HINSTANCE instance) {
     polices[3] = PoliceSegoe(13, FW_NORMAL);
   }
   memcpy(etat.polices, polices, sizeof polices);
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = Procedure;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
-  wc.lpfnWndProc = ProcedureBoite;
-  wc.lpszClassName = ClasseBoite;
-  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  HBRUSH blanc = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  if (!EnregistrerClasseProgramme(instance, Classe, Procedure, blanc)) return nullptr;
+  if (!EnregistrerClasseProgramme(instance, ClasseBoite, ProcedureBoite, blanc)) return nullptr;
   return CreerFenetre(Classe, Titre, WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 190, 40, 900, 560,
                       nullptr, nullptr, instance);
 }

@@ -108,9 +108,7 @@ HWND Bouton(const char *texte, DWORD style, int x, int y, int l, int h, int id) 
 
 void SurCreation(HWND f) {
   etat.fenetre = f;
-  etat.titre = PoliceSegoe(22, 400);
-  etat.normale = PoliceSegoe(14, 400);
-  etat.chiffres = PoliceSegoe(40, 700);
+  CreerPolicesPage(&etat.titre, &etat.normale, &etat.chiffres, 40, 700);
   LireEcrans();
   RECT c;
   GetClientRect(f, &c);
@@ -158,10 +156,7 @@ LRESULT CALLBACK Procedure(HWND f, UINT message, WPARAM w, LPARAM l) {
     }
     case WM_DESTROY:
       FermerNumeros();
-      for (HFONT *p : {&etat.titre, &etat.normale, &etat.chiffres}) {
-        DeleteObject(*p);
-        *p = nullptr;
-      }
+      LibererPolicesPage(&etat.titre, &etat.normale, &etat.chiffres);
       PostQuitMessage(0);
       return 0;
   }
@@ -229,20 +224,8 @@ void MontrerNumeros(void) {
 
 int EnregistrerClassesEcrans(HINSTANCE instance) {
   programme = instance;
-  WNDCLASSA n = {};
-  n.lpfnWndProc = ProcedureNumero;
-  n.hInstance = instance;
-  n.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  n.lpszClassName = ClasseNumero;
-  if (!RegisterClassA(&n) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 0;
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = Procedure;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = Classe;
-  RegisterClassA(&wc);
+  if (!EnregistrerClasseProgramme(instance, ClasseNumero, ProcedureNumero, nullptr)) return 0;
+  EnregistrerClasseProgramme(instance, Classe, Procedure, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
   return 1;
 }
 

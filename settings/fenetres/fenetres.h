@@ -45,6 +45,11 @@ HWND CreerFenetrePolice(HWND parent, DWORD styleEtendu, const char *classe, cons
                         int y, int largeur, int hauteur, int id, HFONT police);
 /* The programs' "Segoe UI" font, ClearType, hauteur pixels for the characters, of weight graisse. */
 HFONT PoliceSegoe(int hauteur, int graisse);
+/* A settings page's three fonts: its title (22 pixels), its labels (14), both of normal weight,
+   and a third of hauteur pixels and weight graisse. LibererPolicesPage deletes the three and
+   empties them. */
+void CreerPolicesPage(HFONT *titre, HFONT *etiquettes, HFONT *troisieme, int hauteur, int graisse);
+void LibererPolicesPage(HFONT *titre, HFONT *etiquettes, HFONT *troisieme);
 /* LB_ADDSTRING of the line, translated while translation is active unless the list box is
    owner-drawn without strings (then the pointer is its item data). Returns LB_ADDSTRING's answer. */
 int AjouterLigne(HWND liste, const char *texte);

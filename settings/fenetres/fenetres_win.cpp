@@ -1,6 +1,8 @@
 // The window helpers. Each works on what the calling program hands it and keeps nothing.
 #include <string.h>
 
+#include <initializer_list>
+
 #include "commun.h"
 #include "ecrire_texte.h"
 #include "fenetres.h"
@@ -55,6 +57,19 @@ HWND CreerFenetrePolice(HWND parent, DWORD styleEtendu, const char *classe, cons
 HFONT PoliceSegoe(int hauteur, int graisse) {
   return CreateFontA(-hauteur, 0, 0, 0, graisse, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Segoe UI");
+}
+
+void CreerPolicesPage(HFONT *titre, HFONT *etiquettes, HFONT *troisieme, int hauteur, int graisse) {
+  *titre = PoliceSegoe(22, FW_NORMAL);
+  *etiquettes = PoliceSegoe(14, FW_NORMAL);
+  *troisieme = PoliceSegoe(hauteur, graisse);
+}
+
+void LibererPolicesPage(HFONT *titre, HFONT *etiquettes, HFONT *troisieme) {
+  for (HFONT *p : {titre, etiquettes, troisieme}) {
+    DeleteObject(*p);
+    *p = nullptr;
+  }
 }
 
 int AjouterLigne(HWND liste, const char *texte) {

@@ -1,4 +1,5 @@
 /* imprimantes: the printers program; "essai [NOM]" prints the test page from the console. */
+#include "commun.h"
 #include "imprimantes.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
@@ -8,12 +9,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR ligne, int affichage) {
   if (!f) return 1;
   ShowWindow(f, affichage);
   UpdateWindow(f);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    HWND dialogue = EtatImprimantes()->ajout ? EtatImprimantes()->ajout : f;
-    if (IsDialogMessageA(dialogue, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return 0;
+  // While the add window is open, it takes the keys.
+  return BoucleDialogue(f, [](HWND principale, const MSG *) {
+    return EtatImprimantes()->ajout ? EtatImprimantes()->ajout : principale;
+  });
 }

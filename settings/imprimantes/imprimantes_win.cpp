@@ -510,18 +510,9 @@ int EnregistrerClassesImprimantes(HINSTANCE instance) {
     etat.noms = PoliceSegoe(15, 600);
     etat.petite = PoliceSegoe(13, 400);
   }
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = Procedure;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 0;
-  wc.lpfnWndProc = ProcedureAjout;
-  wc.lpszClassName = "ImprimantesAjout";
-  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 0;
-  return 1;
+  HBRUSH blanc = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  return EnregistrerClasseProgramme(instance, Classe, Procedure, blanc) &&
+         EnregistrerClasseProgramme(instance, "ImprimantesAjout", ProcedureAjout, blanc);
 }
 
 HWND OuvrirImprimantes(HINSTANCE instance) {

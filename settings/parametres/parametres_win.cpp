@@ -660,13 +660,7 @@ HWND OuvrirParametres(HINSTANCE instance, int onglet) {
   for (int &c : etat.cleHistorique) c = -1;
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = Procedure;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = Classe;
-  RegisterClassA(&wc);
+  EnregistrerClasseProgramme(instance, Classe, Procedure);
   return CreateWindowExA(0, Classe, Traduire("Paramètres"), WS_OVERLAPPEDWINDOW, 320, 28, 642, 630, nullptr, nullptr,
                          instance, nullptr);
 }

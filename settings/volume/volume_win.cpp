@@ -408,14 +408,8 @@ HWND OuvrirSon(HINSTANCE instance) {
   son = Son{};
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = Procedure;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  HBRUSH blanc = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  if (!EnregistrerClasseProgramme(instance, Classe, Procedure, blanc)) return nullptr;
   return CreateWindowExA(0, Classe, Traduire("Son"), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 260,
                          20, 760, 640, nullptr, nullptr, instance, nullptr);
 }

@@ -169,9 +169,7 @@ HWND Controle(const char *classe, const char *texte, DWORD style, DWORD etendu, 
 void SurCreation(HWND f) {
   wifi.fenetre = f;
   wifi.travail.fenetre = f;
-  wifi.titre = PoliceSegoe(22, FW_NORMAL);
-  wifi.etiquettes = PoliceSegoe(14, FW_NORMAL);
-  wifi.police = PoliceSegoe(16, 600);
+  CreerPolicesPage(&wifi.titre, &wifi.etiquettes, &wifi.police, 16, 600);
   RECT c;
   GetClientRect(f, &c);
   int W = c.right, H = c.bottom;
@@ -236,10 +234,7 @@ LRESULT CALLBACK Procedure(HWND f, UINT message, WPARAM w, LPARAM l) {
       KillTimer(f, Minuterie);
       // A running connection still reads the password: the job wipes it after its call.
       if (!wifi.travail.occupe) Effacer(wifi.motDePasse, sizeof wifi.motDePasse);
-      for (HFONT *p : {&wifi.titre, &wifi.etiquettes, &wifi.police}) {
-        DeleteObject(*p);
-        *p = nullptr;
-      }
+      LibererPolicesPage(&wifi.titre, &wifi.etiquettes, &wifi.police);
       wifi.fenetre = nullptr;
       wifi.travail.fenetre = nullptr;
       PostQuitMessage(0);
@@ -266,14 +261,7 @@ HWND OuvrirWifi(HINSTANCE instance) {
   wifi.travail.etat = wifi.etat;
   wifi.travail.tailleEtat = sizeof wifi.etat;
   wifi.travail.activerBoutons = ActiverBoutons;
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = Procedure;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = Classe;
-  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  if (!EnregistrerClasseProgramme(instance, Classe, Procedure)) return nullptr;
   return CreateWindowExA(0, Classe, Traduire("Wi-Fi"), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 340, 110, 600, 530,
                          nullptr, nullptr, instance, nullptr);
 }
@@ -284,9 +272,7 @@ void TraiterMessageWifi(MSG *m) {
     if (!wifi.travail.occupe) ConnecterReseau();
     return;
   }
-  if (wifi.fenetre && IsDialogMessageA(wifi.fenetre, m)) return;
-  TranslateMessage(m);
-  DispatchMessageA(m);
+  TraiterMessageDialogue(wifi.fenetre, m);
 }
 
 int ExecuterWifi(HINSTANCE instance, const char *ligne) {

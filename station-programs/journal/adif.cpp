@@ -23,7 +23,7 @@ struct ChampAdif {
 
 #define CHAMP(membre) offsetof(ContactJournal, membre)
 const ChampAdif ChampsAdif[] = {
-  {"CALL", CHAMP(indicatif), 13, 'U', false},
+  {"CALL", CHAMP(indicatif), 13, 'U', false},  // the reader takes it apart (EnregistrementLu)
   {"QSO_DATE", CHAMP(date), 8, 0, false},
   {"TIME_ON", CHAMP(heure), 6, 0, false},
   {"BAND", CHAMP(bande), 7, 'L', false},
@@ -72,7 +72,8 @@ int ChiffresExacts(const char *t, size_t n) {
   return 1;
 }
 
-// Other programs refuse a file holding a day the calendar does not have (30 February).
+// Other programs refuse a file holding a day the calendar does not have (30 February), or one
+// before ADIF's first date.
 int DateValide(const char *d) {
   if (!ChiffresExacts(d, 8)) return 0;
   int annee = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
@@ -81,7 +82,22 @@ int DateValide(const char *d) {
   if (mois < 1 || mois > 12 || jour < 1) return 0;
   static const int Jours[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   int bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
-  return jour <= Jours[mois - 1] && (mois != 2 || jour <= 28 || bissextile);
+  return jour <= Jours[mois - 1] && (mois != 2 || jour <= 28 || bissextile) && strcmp(d, "19300101") >= 0;
+}
+
+int HeureValide(const char *h) {
+  if (!ChiffresExacts(h, 6)) return 0;
+  int heure = (h[0] - '0') * 10 + (h[1] - '0');
+  return heure <= 23 && h[2] <= '5' && h[4] <= '5';  // minutes and seconds up to 59
+}
+
+int Blanc(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether a reading stopped with something left worth keeping.
+int ResteNonBlanc(const char *p, const char *fin) {
+  for (; p < fin; p++)
+    if (!Blanc(*p)) return 1;
+  return 0;
 }
 
 // Band names of the ADIF standard beyond the log's own: kept as imported, never invented.
@@ -135,10 +151,22 @@ int NormaliserFrequence(ContactJournal *c) {
 struct Lecture {
   int doublons;
   int ajoutes, ignores, pleins;
+  int finis;                 // records ended so far, kept or not
+};
+
+// The record being read. The call is kept whole, as the form reads a typed one, so that a call
+// the form would refuse is refused here too.
+struct EnregistrementLu {
+  ContactJournal c;
+  char sousMode[12];
+  char indicatif[200];
 };
 
 // Ends a record: derives the band, normalises mode, time and frequency, then keeps or refuses it.
-void FinirEnregistrement(Journal *journal, ContactJournal *c, const char *sousMode, Lecture *l) {
+void FinirEnregistrement(Journal *journal, EnregistrementLu *e, Lecture *l) {
+  ContactJournal *c = &e->c;
+  const char *sousMode = e->sousMode;
+  l->finis++;
   int bandeFrequence = NormaliserFrequence(c);
   if (!BandeConnue(c->bande)) {
     c->bande[0] = 0;
@@ -147,7 +175,7 @@ void FinirEnregistrement(Journal *journal, ContactJournal *c, const char *sousMo
   if (EgalSansCasse(sousMode, "FT4")) snprintf(c->mode, sizeof c->mode, "FT4");
   if (strcmp(c->mode, "USB") == 0 || strcmp(c->mode, "LSB") == 0) snprintf(c->mode, sizeof c->mode, "SSB");
   if (strlen(c->heure) == 4) strcat(c->heure, "00");
-  if (c->indicatif[0] == 0 || !DateValide(c->date) || !ChiffresExacts(c->heure, 6)) {
+  if (FauteIndicatif(e->indicatif) != 0 || !DateValide(c->date) || !HeureValide(c->heure)) {
     l->ignores++;
     return;
   }
@@ -157,6 +185,7 @@ void FinirEnregistrement(Journal *journal, ContactJournal *c, const char *sousMo
     return;
   }
   // Checked against the log as it grows: a record repeated in one file is added once.
+  snprintf(c->indicatif, sizeof c->indicatif, "%s", e->indicatif);
   if (l->doublons && DoublonImport(journal, journal->nombre, c)) {
     l->ignores++;
     return;
@@ -205,9 +234,11 @@ int EcrireAdif(const Journal *journal, const HeureUtc *maintenant, const char *f
   return EcrireFichierSur(fichier, ProduireAdif, &a);
 }
 
-int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublons, int *ignores, int *pleins) {
+int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublons, int *ignores, int *pleins,
+                  int *endommage) {
   *ignores = 0;
   if (pleins) *pleins = 0;
+  if (endommage) *endommage = -1;
   // Other loggers often begin their files with a UTF-8 byte-order mark.
   if (longueur >= 3 && memcmp(texte, "\xEF\xBB\xBF", 3) == 0) {
     texte += 3;
@@ -221,11 +252,9 @@ int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublo
     if (!eoh) return 0;
     p = eoh + 5;
   }
-  Lecture l = {doublons, 0, 0, 0};
-  ContactJournal c;
-  char sousMode[12];
-  memset(&c, 0, sizeof c);
-  sousMode[0] = 0;
+  Lecture l = {doublons, 0, 0, 0, 0};
+  EnregistrementLu e;
+  memset(&e, 0, sizeof e);
   while (p < fin) {
     const char *lt = (const char *)memchr(p, '<', (size_t)(fin - p));
     if (!lt) break;
@@ -244,21 +273,28 @@ int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublo
     nom[n] = 0;
     long long taille = finNom < gt ? LongueurTag(finNom + 1, gt) : 0;
     const char *valeur = gt + 1;
-    if (taille < 0 || taille > fin - valeur) break;
+    if (taille < 0 || taille > fin - valeur) {
+      if (endommage && ResteNonBlanc(valeur, fin)) *endommage = l.finis;
+      break;
+    }
     p = valeur + taille;
     if (EgalSansCasse(nom, "EOR")) {
-      FinirEnregistrement(journal, &c, sousMode, &l);
-      memset(&c, 0, sizeof c);
-      sousMode[0] = 0;
+      FinirEnregistrement(journal, &e, &l);
+      memset(&e, 0, sizeof e);
       continue;
     }
     if (EgalSansCasse(nom, "SUBMODE")) {
-      CopierNettoye(sousMode, 12, valeur, (int)taille);
+      CopierNettoye(e.sousMode, sizeof e.sousMode, valeur, (int)taille);
+      continue;
+    }
+    if (EgalSansCasse(nom, "CALL")) {
+      CopierNettoye(e.indicatif, sizeof e.indicatif, valeur, (int)taille);
+      MajusculesAscii(e.indicatif);
       continue;
     }
     for (const ChampAdif &champ : ChampsAdif) {
       if (!EgalSansCasse(nom, champ.nom)) continue;
-      char *cible = Champ(&c, champ.decalage);
+      char *cible = Champ(&e.c, champ.decalage);
       CopierNettoye(cible, champ.garde + 1, valeur, (int)taille);
       Casse(cible, champ.casse);
       if (champ.locator && !LocatorValide(cible)) cible[0] = 0;
@@ -271,9 +307,10 @@ int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublo
   return l.ajoutes;
 }
 
-int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores, int *pleins) {
+int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores, int *pleins, int *endommage) {
   *ignores = 0;
   if (pleins) *pleins = 0;
+  if (endommage) *endommage = -1;
   FILE *f = fopen(fichier, "rb");
   if (!f) return -1;
   long taille = -1;
@@ -290,7 +327,7 @@ int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores, 
   size_t lu = fread(texte, 1, (size_t)taille, f);
   fclose(f);
   texte[lu] = 0;
-  int ajoutes = LireAdifTexte(journal, texte, (long)lu, doublons, ignores, pleins);
+  int ajoutes = LireAdifTexte(journal, texte, (long)lu, doublons, ignores, pleins, endommage);
   free(texte);
   return ajoutes;
 }

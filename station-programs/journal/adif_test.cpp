@@ -109,6 +109,23 @@ TEST(LireAdif, RecordChecksDropOrKeepAsTheRulesSay) {
     {"<CALL:4>F4AA <QSO_DATE:8>2024O501 <TIME_ON:6>120000", 0, "", "", ""},
     {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:5>12000", 0, "", "", ""},
     {"<QSO_DATE:8>20240501 <TIME_ON:6>120000", 0, "", "", ""},                 // no call
+    // Times of no clock, kept by no other program either.
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>256100", 0, "", "", ""},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>240000", 0, "", "", ""},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>126000", 0, "", "", ""},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120060", 0, "", "", ""},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:4>2561", 0, "", "", ""},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>235959", 1, "", "", ""},
+    {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>000000", 1, "", "", ""},
+    // Calls the form would refuse: a space, too short or long, no digit or no letter.
+    {"<CALL:7>EA7 BAD <QSO_DATE:8>20240501 <TIME_ON:6>120000", 0, "", "", ""},
+    {"<CALL:5>F4-AA <QSO_DATE:8>20240501 <TIME_ON:6>120000", 0, "", "", ""},
+    {"<CALL:2>F4 <QSO_DATE:8>20240501 <TIME_ON:6>120000", 0, "", "", ""},
+    {"<CALL:4>ABCD <QSO_DATE:8>20240501 <TIME_ON:6>120000", 0, "", "", ""},
+    {"<CALL:4>1234 <QSO_DATE:8>20240501 <TIME_ON:6>120000", 0, "", "", ""},
+    {"<CALL:14>F4ABCDEFGHIJKL <QSO_DATE:8>20240501 <TIME_ON:6>120000", 0, "", "", ""},
+    {"<CALL:13>F4ABCDEFGHIJK <QSO_DATE:8>20240501 <TIME_ON:6>120000", 1, "", "", ""},
+    {"<CALL:10>  ea7/bad  <QSO_DATE:8>20240501 <TIME_ON:6>120000", 1, "", "", ""},
     {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <MODE:3>usb", 1, "SSB", "", ""},
     {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <MODE:3>LSB", 1, "SSB", "", ""},
     {"<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <FREQ:1>0", 1, "", "", ""},
@@ -150,6 +167,7 @@ TEST(LireAdif, DatesAreDaysOfTheCalendar) {
   const Cas cas[] = {
     {"20241231", 1}, {"20241201", 1}, {"20240229", 1}, {"20000229", 1}, {"20240131", 1}, {"20240430", 1},
     {"20240230", 0}, {"20250229", 0}, {"19000229", 0}, {"20240431", 0}, {"20240631", 0}, {"20241131", 0},
+    {"19300101", 1}, {"19291231", 0}, {"18991231", 0},  // ADIF's dates begin in 1930
   };
   for (const Cas &c : cas) {
     JournalEssai e;
@@ -198,23 +216,29 @@ TEST(LireAdif, HeaderlessFilesAndFilesWithoutEoh) {
 TEST(LireAdif, DamagedTextsKeepTheCompleteRecordsAndTheLog) {
   const std::string bon = "<CALL:4>F4AA <QSO_DATE:8>20240501 <TIME_ON:6>120000 <EOR>";
   const std::string autre = "<CALL:4>F4AB <QSO_DATE:8>20240501 <TIME_ON:6>120000 <EOR>";
-  struct Cas { std::string texte; int ajoutes; };
+  // endommage: records ended before a damaged tag stopped the reading with more than blanks left.
+  struct Cas { std::string texte; int ajoutes, endommage; };
   std::string binaire = "<EOH>";
   for (int i = 0; i < 4096; i++) binaire += (char)((i * 37 + 11) & 0xFF);
   const Cas cas[] = {
-    {"<EOH>" + bon + "<CALL:-5>F4BB <EOR>" + bon, 1},             // negative length ends the reading
-    {"<EOH>" + bon + "<CALL:99999999999999999999>F4BB", 1},       // huge length
-    {"<EOH>" + bon + "<CALL:2147483648>F4BB", 1},
-    {"<EOH>" + bon + "<CALL:9>F4BB", 1},                          // length past the end
-    {"<EOH>" + bon + "<CALL:4>F4BB <QSO_DATE:8>20240501", 1},     // no closing EOR: dropped
-    {"<EOH>" + bon + "<CALL:4 F4BB " + std::string(80, 'x') + autre, 2},  // a tag without ">" is skipped
-    {"<EOH>" + bon + "<" + std::string(200, 'A') + ":4>F4CC" + autre, 2},
-    {"<EOH>" + bon + "<CALL:4:S>F4DD <QSO_DATE:8:D>20240501 <TIME_ON:6>120000 <EOR>", 2},  // data type ignored
-    {"<EOH>" + bon + "<CALL: +4>F4EE <QSO_DATE:8>20240501 <TIME_ON:6>120000 <eor>", 2},
-    {"<EOH>" + bon + "<", 1},
-    {"<EOH>" + bon + "<CALL:", 1},
-    {"<EOH>" + bon + std::string("\0\0<CALL:4>F4\0A <QSO_DATE:8>20240501 <TIME_ON:6>120000 <EOR>", 59), 2},
-    {binaire + bon, -1},  // whatever the bytes do, no crash (the count is not fixed)
+    {"<EOH>" + bon + "<CALL:-5>F4BB <EOR>" + bon, 1, 1},          // negative length ends the reading
+    {"<EOH>" + bon + "<CALL:99999999999999999999>F4BB", 1, 1},    // huge length
+    {"<EOH>" + bon + "<CALL:2147483648>F4BB", 1, 1},
+    {"<EOH>" + bon + "<CALL:9>F4BB", 1, 1},                       // length past the end
+    {"<EOH>" + bon + "<CALL:5>F4BB", 1, 1},                       // one byte past the end
+    {"<EOH>" + bon + "<CALL:4>F4BB", 1, -1},                      // up to the last byte, no EOR
+    {"<EOH>" + bon + "<CALL:9>\r\n \t", 1, -1},                   // only blanks after the damage
+    {"<EOH>" + bon + "<CALL:4>F4BB <NAME:999>Hans <EOR>" + autre, 1, 1},
+    {"<EOH><NAME:999>Hans <EOR>" + bon, 0, 0},
+    {"<EOH>" + bon + "<CALL:4>F4BB <QSO_DATE:8>20240501", 1, -1},  // no closing EOR: dropped
+    {"<EOH>" + bon + "<CALL:4 F4BB " + std::string(80, 'x') + autre, 2, -1},  // a tag without ">" is skipped
+    {"<EOH>" + bon + "<" + std::string(200, 'A') + ":4>F4CC" + autre, 2, -1},
+    {"<EOH>" + bon + "<CALL:4:S>F4DD <QSO_DATE:8:D>20240501 <TIME_ON:6>120000 <EOR>", 2, -1},  // data type ignored
+    {"<EOH>" + bon + "<CALL: +4>F4EE <QSO_DATE:8>20240501 <TIME_ON:6>120000 <eor>", 2, -1},
+    {"<EOH>" + bon + "<", 1, -1},
+    {"<EOH>" + bon + "<CALL:", 1, -1},
+    {"<EOH>" + bon + std::string("\0\0<CALL:6>F4AB\0C <QSO_DATE:8>20240501 <TIME_ON:6>120000 <EOR>", 61), 2, -1},
+    {binaire + bon, -1, -2},  // whatever the bytes do, no crash (the counts are not fixed)
   };
   for (const Cas &c : cas) {
     JournalEssai e;
@@ -222,10 +246,11 @@ TEST(LireAdif, DamagedTextsKeepTheCompleteRecordsAndTheLog) {
     AjouterContact(&e.j, &ancien);
     // A copy on the heap of exactly the text's size, so AddressSanitizer sees any read past it.
     std::vector<char> tas(c.texte.begin(), c.texte.end());
-    int ignores = 0;
-    int n = LireAdifTexte(&e.j, tas.data(), (long)tas.size(), 1, &ignores);
+    int ignores = 0, pleins = 0, endommage = -3;
+    int n = LireAdifTexte(&e.j, tas.data(), (long)tas.size(), 1, &ignores, &pleins, &endommage);
     if (c.ajoutes >= 0) {
       EXPECT_EQ(n, c.ajoutes) << c.texte.substr(0, 120);
+      EXPECT_EQ(endommage, c.endommage) << c.texte.substr(0, 120);
     }
     EXPECT_EQ(e.j.nombre, 1 + n);
     int trouve = 0;
@@ -254,7 +279,8 @@ TEST(LireAdif, TheContactLimitStopsAReadingPartWayAndCountsTheRest) {
   std::string texte;
   for (int i = 0; i < JournalCapacite + 100; i++) {
     char ligne[96];
-    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%06d <EOR>\n", i % 10000, i % 240000);
+    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%02d%02d%02d <EOR>\n", i % 10000,
+             i / 3600 % 24, i / 60 % 60, i % 60);
     texte += ligne;
   }
   int ignores = 0, pleins = 0;

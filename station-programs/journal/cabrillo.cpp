@@ -16,6 +16,20 @@ const FrequenceBande FrequencesCabrillo[] = {
   {"160m", 1800}, {"80m", 3500},   {"60m", 5351},   {"40m", 7000},   {"30m", 10100},
   {"20m", 14000}, {"17m", 18068},  {"15m", 21000},  {"12m", 24890},  {"10m", 28000},
   {"6m", 50000},  {"4m", 70000},   {"2m", 144000},  {"70cm", 432000}, {"23cm", 1296000},
+  {"13cm", 2320000},     {"9cm", 3400000},      {"6cm", 5760000},      {"3cm", 10368000},
+  {"1.25cm", 24048000},  {"6mm", 47088000},     {"4mm", 76032000},     {"2.5mm", 122250000},
+  {"2mm", 134928000},    {"1mm", 241920000},
+};
+
+// From 50 MHz up a line names the band, from the kHz where each band begins; below, the kHz.
+struct BandeCabrillo {
+  long depuisKhz;
+  const char *texte;
+};
+const BandeCabrillo BandesCabrillo[] = {
+  {241000000, "241G"}, {134000000, "134G"}, {119980000, "123G"}, {75500000, "75G"}, {47000000, "47G"},
+  {24000000, "24G"},   {10000000, "10G"},   {5650000, "5.7G"},   {3300000, "3.4G"}, {2300000, "2.3G"},
+  {1240000, "1.2G"},   {430000, "432"},     {144000, "144"},     {70000, "70"},     {50000, "50"},
 };
 
 const char *Sinon(const char *texte, const char *defaut) { return texte[0] ? texte : defaut; }
@@ -48,24 +62,20 @@ const char *ModeCabrillo(const char *mode) {
 void FrequenceCabrillo(const ContactJournal *contact, char *texte, int taille) {
   long khz = 0;
   double mhz = 0;
-  if (contact->frequence[0] && LireDecimal(contact->frequence, &mhz) && mhz > 0 && mhz < 1e7)
+  // Below 1e6 MHz the kHz fit a 32-bit long.
+  if (contact->frequence[0] && LireDecimal(contact->frequence, &mhz) && mhz > 0 && mhz < 1e6)
     khz = (long)(mhz * 1000.0 + 0.5);
   if (khz == 0) {
     for (const FrequenceBande &f : FrequencesCabrillo)
       if (strcmp(f.bande, contact->bande) == 0) khz = f.khz;
   }
-  if (khz > 1239999)
-    snprintf(texte, (size_t)taille, "1.2G");
-  else if (khz > 429999)
-    snprintf(texte, (size_t)taille, "432");
-  else if (khz > 143999)
-    snprintf(texte, (size_t)taille, "144");
-  else if (khz > 69999)
-    snprintf(texte, (size_t)taille, "70");
-  else if (khz >= 50000)
-    snprintf(texte, (size_t)taille, "50");
-  else
-    snprintf(texte, (size_t)taille, Traduire("%ld"), khz);
+  for (const BandeCabrillo &b : BandesCabrillo) {
+    if (khz >= b.depuisKhz) {
+      snprintf(texte, (size_t)taille, "%s", b.texte);
+      return;
+    }
+  }
+  snprintf(texte, (size_t)taille, Traduire("%ld"), khz);
 }
 
 int EcrireCabrilloSur(const Journal *journal, const char *indicatif, const char *locator,

@@ -24,8 +24,15 @@ TEST(Cabrillo, FrequencyFormsFromTheFrequencyOrTheBand) {
     {"14.074", "20m", "14074"}, {"144.300", "2m", "144"}, {"", "2m", "144"}, {"", "40m", "7000"},
     {"0", "40m", "7000"},       {"50.313", "6m", "50"},   {"70.2", "4m", "70"}, {"432.2", "70cm", "432"},
     {"", "23cm", "1.2G"},       {"1240", "23cm", "1.2G"}, {"1239.999", "23cm", "432"},
-    {"", "11m", "0"},           {"3.5735", "80m", "3574"}, {"249999.0", "", "1.2G"},
+    {"", "11m", "0"},           {"3.5735", "80m", "3574"},
     {"", "6m", "50"},           {"49.999", "6m", "49999"}, {"50", "6m", "50"},
+    // Above 23cm each band has its own designator, from its frequency or else its name.
+    {"1299.999", "23cm", "1.2G"}, {"2299.999", "", "1.2G"}, {"2320.1", "13cm", "2.3G"}, {"", "13cm", "2.3G"},
+    {"3400.1", "9cm", "3.4G"},  {"", "9cm", "3.4G"},      {"5760.1", "6cm", "5.7G"}, {"", "6cm", "5.7G"},
+    {"10368.1", "3cm", "10G"},  {"", "3cm", "10G"},       {"24048.1", "1.25cm", "24G"}, {"", "1.25cm", "24G"},
+    {"47088.1", "6mm", "47G"},  {"", "6mm", "47G"},       {"76032.1", "4mm", "75G"}, {"", "4mm", "75G"},
+    {"122250.1", "2.5mm", "123G"}, {"", "2.5mm", "123G"}, {"134928.1", "2mm", "134G"}, {"", "2mm", "134G"},
+    {"241920.1", "1mm", "241G"}, {"", "1mm", "241G"},     {"249999.0", "", "241G"},
   };
   for (const Cas &c : cas) {
     ContactJournal k = Contact("F4ABC", "20240501", "120000", c.bande);
@@ -68,6 +75,8 @@ TEST(Cabrillo, HeaderLinesAndEndWithNocallAndMissingLocators) {
   EXPECT_NE(avecAppel.find("CALLSIGN: F5ZZZ\nGRID-LOCATOR: IN88\n"), std::string::npos);
   EXPECT_NE(avecAppel.find("OPERATORS: F5ZZZ\n"), std::string::npos);
   EXPECT_NE(avecAppel.find("0001 F5ZZZ         59  IN88   G4AAA"), std::string::npos);
+  // The contact's own locator goes before the station's.
+  EXPECT_NE(avecAppel.find("1234 F4QLR         -10 JN18   DL1XYZ"), std::string::npos);
 }
 
 struct FichierEssai {

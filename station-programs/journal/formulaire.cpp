@@ -44,8 +44,11 @@ int RapportValide(const char *r, const char *mode) {
 int FrequenceSaisie(const char *texte, double *mhz, double *khz) {
   double v = 0;
   if (!LireDecimal(texte, &v)) return 0;
-  *khz = v >= 1000 ? v : v * 1000.0;
-  *mhz = v >= 1000 ? v / 1000.0 : v;
+  // "1296.200", as the field shows a chosen 23cm contact, is MHz: only a whole number can be kHz.
+  int entier = strchr(texte, '.') == nullptr && strchr(texte, ',') == nullptr;
+  int enKhz = entier && v >= 1000;
+  *khz = enKhz ? v : v * 1000.0;
+  *mhz = enKhz ? v / 1000.0 : v;
   return 1;
 }
 
@@ -57,19 +60,12 @@ int ValiderFormulaire(const ChampsFormulaire *f, ContactJournal *c, char *messag
 
   Lire(t, f->indicatif, 63);
   if (t[0] == 0) return Faute(message, champ, IdIndicatif, "Entrez d'abord l'indicatif du correspondant.");
-  int lettre = 0, chiffre = 0;
   MajusculesAscii(t);
-  for (char *p = t; *p; p++) {
-    if (*p >= 'A' && *p <= 'Z')
-      lettre = 1;
-    else if (*p >= '0' && *p <= '9')
-      chiffre = 1;
-    else if (*p != '/')
-      return Faute(message, champ, IdIndicatif,
-                   "L'indicatif ne peut contenir que des lettres, des chiffres et la barre /.");
-  }
-  size_t n = strlen(t);
-  if (n < 3 || n > 13 || !lettre || !chiffre)
+  int faute = FauteIndicatif(t);
+  if (faute == 1)
+    return Faute(message, champ, IdIndicatif,
+                 "L'indicatif ne peut contenir que des lettres, des chiffres et la barre /.");
+  if (faute == 2)
     return Faute(message, champ, IdIndicatif,
                  "Indicatif invalide : il faut 3 à 13 caractères, avec au moins une lettre et un chiffre\n"
                  "(exemples : F4ABC, DL1XYZ, HB9ABC/P).");

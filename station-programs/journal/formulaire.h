@@ -31,7 +31,8 @@ int ValiderFormulaire(const ChampsFormulaire *champs, ContactJournal *contact, c
    A mode the form does not offer takes no check. */
 int RapportValide(const char *rapport, const char *mode);
 
-/* A typed frequency: in kHz when 1000 or more, else MHz. 1 with both values, 0 when it does not read. */
+/* A typed frequency: a whole number of 1000 or more is kHz; any other value (one with a decimal
+   point or comma whatever its size) is MHz. 1 with both values, 0 when it does not read. */
 int FrequenceSaisie(const char *texte, double *mhz, double *khz);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commun.h"
 #include "formulaire.h"
 
 namespace {
@@ -75,6 +76,9 @@ TEST(Formulaire, FrequencyAndBandTable) {
     {"14350", 5, 1, "14.350", "20m"},  {"14351", 5, 0, "", ""},           {"7.074", 5, 1, "7.074", "40m"},
     {"0", 5, 0, "", ""},               {"-7", 5, 0, "", ""},              {"abc", 5, 0, "", ""},
     {"", 3, 1, "", "40m"},             {"", -1, 0, "", ""},
+    // With a decimal separator the value is MHz whatever its size; a whole number from 1000 is kHz.
+    {"1296.200", 5, 1, "1296.200", "23cm"}, {"1296,2", 5, 1, "1296.200", "23cm"}, {"1296200", 5, 1, "1296.200", "23cm"},
+    {"1000.0", 5, 0, "", ""},          {"14074.0", 5, 0, "", ""},         {"1296", 5, 0, "", ""},
   };
   for (const Cas &k : cas) {
     Formulaire f;
@@ -106,6 +110,21 @@ TEST(Formulaire, FrequencyAndBandTable) {
   f.bande = -1;
   f.Valider(&c, &m);
   EXPECT_EQ(m, "Choisissez la bande, ou entrez la fréquence.");
+}
+
+// What the field shows for a chosen contact (FormatMhz) reads back to the same frequency and band.
+TEST(Formulaire, EveryBandsShownFrequencyReadsBackToItself) {
+  for (const BandeJournal &b : BandesJournal) {
+    const double bords[] = {(double)b.basseKhz, (double)b.hauteKhz, (b.basseKhz + b.hauteKhz) / 2.0};
+    for (double k : bords) {
+      char texte[FormatMhzTaille];
+      ASSERT_GT(FormatMhz(texte, k / 1000.0), 0);
+      double mhz = 0, khz = 0;
+      ASSERT_EQ(FrequenceSaisie(texte, &mhz, &khz), 1) << texte;
+      EXPECT_NEAR(khz, k, 1e-6) << texte;
+      EXPECT_STREQ(BandesJournal[BandeDeKhz(khz)].nom, b.nom) << texte;
+    }
+  }
 }
 
 TEST(Formulaire, NoModeSelectedKeepsTheFocus) {

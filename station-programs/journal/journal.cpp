@@ -158,6 +158,20 @@ int DoublonImport(const Journal *journal, int avant, const ContactJournal *conta
   return 0;
 }
 
+int FauteIndicatif(const char *indicatif) {
+  int lettre = 0, chiffre = 0;
+  for (const char *p = indicatif; *p; p++) {
+    if (*p >= 'A' && *p <= 'Z')
+      lettre = 1;
+    else if (*p >= '0' && *p <= '9')
+      chiffre = 1;
+    else if (*p != '/')
+      return 1;
+  }
+  size_t n = strlen(indicatif);
+  return n < 3 || n > 13 || !lettre || !chiffre ? 2 : 0;
+}
+
 int CompterIndicatif(const Journal *journal, const char *indicatif, int *dernier) {
   int n = 0;
   *dernier = -1;

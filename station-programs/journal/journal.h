@@ -90,6 +90,10 @@ int DoublonFormulaire(const Journal *journal, const ContactJournal *contact);
    passes the whole log as it grows). */
 int DoublonImport(const Journal *journal, int avant, const ContactJournal *contact);
 
+/* Whether the form takes a call already upper-cased: 0 it does, 1 a character other than A to Z,
+   0 to 9 and "/", 2 a length other than 3 to 13 or no letter or no digit. */
+int FauteIndicatif(const char *indicatif);
+
 /* Contacts with exactly this call, and the index of the last of them (-1 for none). */
 int CompterIndicatif(const Journal *journal, const char *indicatif, int *dernier);
 
@@ -136,18 +140,21 @@ int EcrireAdifSur(const Journal *journal, const HeureUtc *maintenant, const Sort
    only once every write and the close succeeded: 1, else 0 with the old file untouched. */
 int EcrireAdif(const Journal *journal, const HeureUtc *maintenant, const char *fichier);
 /* Reads an ADIF text (binary, any bytes) into the log: the count added; *ignores counts the
-   records refused, *pleins (when given) those of them refused because the log was full. */
+   records refused, *pleins (when given) those of them refused because the log was full.
+   *endommage (when given) is -1 when the reading went to the end, else the count of records
+   ended before a damaged tag stopped it with more than blanks left. */
 int LireAdifTexte(Journal *journal, const char *texte, long longueur, int doublons, int *ignores,
-                  int *pleins = nullptr);
+                  int *pleins = nullptr, int *endommage = nullptr);
 /* Reads an ADIF file: the count added, or -1 when it cannot be used (missing, over 8 MiB). */
-int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores, int *pleins = nullptr);
+int LireAdif(Journal *journal, const char *fichier, int doublons, int *ignores, int *pleins = nullptr,
+             int *endommage = nullptr);
 
 /* The Cabrillo text of the log; 0 at the first failed write. */
 int EcrireCabrilloSur(const Journal *journal, const char *indicatif, const char *locator,
                       const SortieTexte *sortie);
 /* journal.cbr (or another name) written the same safe way as EcrireAdif: 1 or 0. */
 int EcrireCabrillo(const Journal *journal, const char *indicatif, const char *locator, const char *fichier);
-/* Frequency text of a Cabrillo line ("14074", "144", "1.2G"); the mode letters ("CW", "PH"...). */
+/* Frequency text of a Cabrillo line ("14074", "144", "1.2G", "10G"); the mode letters ("CW", "PH"...). */
 void FrequenceCabrillo(const ContactJournal *contact, char *texte, int taille);
 const char *ModeCabrillo(const char *mode);
 

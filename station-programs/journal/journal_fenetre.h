@@ -10,8 +10,9 @@
 enum { EtatJournalMax = 160, DernierTexteMax = 20, LigneDateMax = 64 };
 
 /* Whether journal.adi may be replaced in this run: not when it exists and could not be read, nor
-   when it holds more contacts than the log takes. */
-enum VerrouJournal { JournalLibre, JournalIllisible, JournalTropGrand };
+   when its reading stopped at a damage before the end, nor when it holds more contacts than the
+   log takes. */
+enum VerrouJournal { JournalLibre, JournalIllisible, JournalEndommage, JournalTropGrand };
 
 struct FenetreJournal {
   Journal journal;
@@ -23,6 +24,7 @@ struct FenetreJournal {
   char derniereFrequence[DernierTexteMax];
   char port[CatLongueurPort];
   VerrouJournal verrou;
+  int contactsAvantDommage;     /* records of journal.adi read before its damage */
   /* The selected contact's band (with its frequency) and mode when the lists do not offer them,
      kept by "Modifier" until the user changes that list. */
   int garderBande, garderMode;

@@ -73,7 +73,8 @@ std::string JournalDe(int contacts) {
   std::string texte = "<EOH>";
   for (int i = 0; i < contacts; i++) {
     char ligne[96];
-    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%06d <EOR>\r\n", i, i);
+    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%02d%02d%02d <EOR>\r\n", i,
+             i / 3600, i / 60 % 60, i % 60);
     texte += ligne;
   }
   return texte;
@@ -84,12 +85,18 @@ const char *const BoiteIllisible =
     "programme).\n\nLe fichier est laissé tel quel. Ajouter, modifier, supprimer et importer sont refusés ; la "
     "consultation, la recherche et l'export Cabrillo restent possibles.";
 const char *const EtatIllisible = "journal.adi illisible : laissé tel quel, journal en lecture seule.";
+const char *const FinLectureSeule =
+    "\n\nLe fichier est laissé tel quel. Ajouter, modifier, supprimer et importer sont refusés ; la consultation, "
+    "la recherche et l'export Cabrillo restent possibles.";
+// A record whose field length runs past the end of the file, between two good ones.
+const std::string Endommage = "<CALL:6>F4DAMG <NAME:999>Hans <EOR>\r\n<CALL:6>F49999 <QSO_DATE:8>20240502 "
+                              "<TIME_ON:6>100000 <EOR>\r\n";
 
 // A journal.adi that exists but could not be read whole is never replaced in that run: one box
 // says why, and every change is refused on the status line.
 TEST_F(Fenetre, ALogThatCannotBeReadAtStartIsNeverOverwritten) {
   std::string grand = JournalDe(3) + std::string(AdifTailleMax, ' ');
-  struct Cas { const char *nom; std::string texte; bool tenir; const char *boite; const char *etat; int nombre; };
+  struct Cas { const char *nom; std::string texte; bool tenir; std::string boite; const char *etat; int nombre; };
   const Cas cas[] = {
     {"over 8 MiB", grand, false, BoiteIllisible, EtatIllisible, 0},
     {"held by another program", DeuxContacts, true, BoiteIllisible, EtatIllisible, 0},
@@ -98,6 +105,14 @@ TEST_F(Fenetre, ALogThatCannotBeReadAtStartIsNeverOverwritten) {
      "premiers sont affichés.\n\nLe fichier est laissé tel quel. Ajouter, modifier, supprimer et importer sont "
      "refusés ; la consultation, la recherche et l'export Cabrillo restent possibles.",
      "journal.adi a plus de 4000 contacts : laissé tel quel, lecture seule.", JournalCapacite},
+    {"a field length past the end", JournalDe(2) + Endommage, false,
+     std::string("Le fichier journal.adi est endommagé après le contact 2 : la suite ne peut pas être lue et n'est "
+                 "pas affichée.") + FinLectureSeule,
+     "journal.adi endommagé après le contact 2 : lecture seule.", 2},
+    {"damaged in its first record", "<EOH>" + Endommage, false,
+     std::string("Le fichier journal.adi est endommagé dès le premier contact : aucun contact ne peut en être lu.") +
+         FinLectureSeule,
+     "journal.adi endommagé dès le premier contact : lecture seule.", 0},
   };
   for (const Cas &c : cas) {
     SCOPED_TRACE(c.nom);
@@ -124,7 +139,7 @@ TEST_F(Fenetre, ALogThatCannotBeReadAtStartIsNeverOverwritten) {
       EXPECT_STREQ(w_->etat, c.etat);
       if (c.nombre > 0) {
         SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 250));
-        ASSERT_EQ(w_->journal.selection, JournalCapacite - 1);
+        ASSERT_EQ(w_->journal.selection, c.nombre - 1);
         Taper(IdNom, "Paul");
         AfficherEtatJournalEssai("");
         Cliquer(30);
@@ -134,7 +149,7 @@ TEST_F(Fenetre, ALogThatCannotBeReadAtStartIsNeverOverwritten) {
         EXPECT_STREQ(w_->etat, c.etat);
         Repondeur r(IDOK);
         Cliquer(35);  // the export still works
-        EXPECT_EQ(r.Attendre(), "4000 contact(s) exporté(s) dans le fichier journal.cbr.");
+        EXPECT_EQ(r.Attendre(), std::to_string(c.nombre) + " contact(s) exporté(s) dans le fichier journal.cbr.");
       }
       EXPECT_EQ(w_->journal.nombre, c.nombre);
       Fermer();
@@ -291,13 +306,7 @@ TEST_F(Fenetre, AnImportTellsWhatItAddedAndWhy) {
   }
 
   // A full log says so, not that the rest were incomplete.
-  std::string plein = "<EOH>";
-  for (int i = 0; i < JournalCapacite - 1; i++) {
-    char ligne[96];
-    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%06d <EOR>\r\n", i, i);
-    plein += ligne;
-  }
-  ASSERT_TRUE(EcrireFichier("journal.adi", plein));
+  ASSERT_TRUE(EcrireFichier("journal.adi", JournalDe(JournalCapacite - 1)));
   ASSERT_TRUE(EcrireFichier("exemple.adi", DeuxContacts));
   Demarrer();
   {
@@ -306,7 +315,7 @@ TEST_F(Fenetre, AnImportTellsWhatItAddedAndWhy) {
     EXPECT_EQ(r.Attendre(), "Import de exemple.adi terminé.\n\n1 contact(s) ajouté(s)\n1 ignoré(s)\n\nLe journal est "
                             "plein (4000 contacts). Exportez-le puis supprimez d'anciens contacts.");
   }
-  EXPECT_STREQ(w_->etat, "Journal plein (4000 contacts) : import de exemple.adi arrêté, 1 contact(s) ajouté(s).");
+  EXPECT_STREQ(w_->etat, "Journal plein : import de exemple.adi arrêté, 1 contact(s) ajouté(s).");
   EXPECT_EQ(w_->journal.nombre, JournalCapacite);
 }
 
@@ -472,6 +481,34 @@ TEST_F(Fenetre, ChangingAnImportedContactKeepsTheBandAndModeTheListsDoNotOffer) 
       << Journal();
 }
 
+// 23cm typed in MHz is taken, and the frequency a chosen contact shows reads back for "Modifier".
+TEST_F(Fenetre, A23cmFrequencyInMhzIsAddedAndTheContactChangedAgain) {
+  Demarrer();
+  Taper(IdIndicatif, "F4ABC");
+  Taper(IdFrequence, "1296.2");
+  Pomper(400);
+  EXPECT_EQ(Liste(IdBande), 14);
+  {
+    Repondeur r(IDOK);
+    Entree(IdIndicatif);
+    EXPECT_EQ(r.Attendre(), "");
+  }
+  EXPECT_STREQ(w_->etat, "F4ABC ajouté (23cm, FT8).");
+  SendMessageA(h_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 250));
+  ASSERT_EQ(w_->journal.selection, 0);
+  EXPECT_EQ(Texte(IdFrequence), "1296.200");
+  Taper(IdNom, "Hans");
+  Pomper(400);
+  {
+    Repondeur r(IDOK);
+    Cliquer(30);
+    EXPECT_EQ(r.Attendre(), "");
+  }
+  EXPECT_STREQ(w_->etat, "F4ABC modifié.");
+  EXPECT_NE(Journal().find("<BAND:4>23cm <FREQ:8>1296.200 <MODE:3>FT8 "), std::string::npos) << Journal();
+  EXPECT_NE(Journal().find("<NAME:4>Hans "), std::string::npos) << Journal();
+}
+
 // A click in the list (or its scroll bar) takes the focus from the fields, so the list's keys act.
 TEST_F(Fenetre, AfterAClickInTheListItsKeysMoveAndDelete) {
   ASSERT_TRUE(EcrireFichier("journal.adi", JournalDe(3)));
@@ -539,12 +576,7 @@ TEST_F(Fenetre, ALogThatCannotBeWrittenKeepsTheContactsAndSaysSo) {
 }
 
 TEST_F(Fenetre, AFullLogRefusesTheNextContact) {
-  std::string plein = "<EOH>";
-  for (int i = 0; i < JournalCapacite; i++) {
-    char ligne[96];
-    snprintf(ligne, sizeof ligne, "<CALL:6>F4%04d <QSO_DATE:8>20240501 <TIME_ON:6>%06d <EOR>\r\n", i, i);
-    plein += ligne;
-  }
+  std::string plein = JournalDe(JournalCapacite);
   ASSERT_TRUE(EcrireFichier("journal.adi", plein));
   Demarrer();
   ASSERT_EQ(w_->journal.nombre, JournalCapacite);

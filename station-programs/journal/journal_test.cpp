@@ -88,6 +88,14 @@ TEST(Doublons, TheFormRuleIgnoresTheTimeAndReportsTheLastMatch) {
                                    Contact("F4ABC", "20240501", "1", "40m"),
                                    Contact("F4ABC", "20240501", "1", "20m", "CW")};
   for (const ContactJournal &c : autres) EXPECT_EQ(DoublonFormulaire(&e.j, &c), -1) << c.indicatif << c.bande;
+  // The first contact of the log counts like any other.
+  ContactJournal premier = Contact("DL1XYZ", "20240501", "090000");
+  ContactJournal suivant = Contact("G4AAA", "20240501", "093000");
+  JournalEssai f;
+  AjouterContact(&f.j, &premier);
+  AjouterContact(&f.j, &suivant);
+  ContactJournal encore = Contact("DL1XYZ", "20240501", "120000");
+  EXPECT_EQ(DoublonFormulaire(&f.j, &encore), 0);
 }
 
 TEST(Doublons, TheImportRuleNeedsTheSameTimeAndOnlyLooksBeforeTheImport) {

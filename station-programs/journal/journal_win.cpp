@@ -77,7 +77,7 @@ void AfficherEtatJournal(FenetreJournal *w, const char *texte) {
   snprintf(w->etat, sizeof w->etat, "%s", texte);
   HDC dc = GetDC(w->fenetre);
   if (!dc) return;
-  DessinerCellule(dc, 316, 191, CouleurEtat, w->etat, 76);
+  DessinerCellule(dc, 316, 191, CouleurEtat, w->etat, EtatColonnes);
   ReleaseDC(w->fenetre, dc);
 }
 
@@ -90,27 +90,46 @@ void LigneDateHeure(FenetreJournal *w) {
   DefinirTexte(w->ligneDate, texte);
 }
 
-const char *TexteVerrou(VerrouJournal verrou) {
-  return verrou == JournalTropGrand ? "journal.adi a plus de 4000 contacts : laissé tel quel, lecture seule."
-                                    : "journal.adi illisible : laissé tel quel, journal en lecture seule.";
+// Why journal.adi stays as it is, on the status line (at most 76 columns).
+void TexteVerrou(const FenetreJournal *w, char *texte, int taille) {
+  const char *format = "journal.adi illisible : laissé tel quel, journal en lecture seule.";
+  if (w->verrou == JournalTropGrand)
+    format = "journal.adi a plus de 4000 contacts : laissé tel quel, lecture seule.";
+  else if (w->verrou == JournalEndommage)
+    format = w->contactsAvantDommage > 0 ? "journal.adi endommagé après le contact %d : lecture seule."
+                                         : "journal.adi endommagé dès le premier contact : lecture seule.";
+  snprintf(texte, (size_t)taille, Traduire(format), w->contactsAvantDommage);
 }
 
 // 1 when the log may change; else the reason on the status line, and journal.adi stays untouched.
 int JournalModifiable(FenetreJournal *w) {
   if (w->verrou == JournalLibre) return 1;
-  AfficherEtatJournal(w, Traduire(TexteVerrou(w->verrou)));
+  char texte[EtatJournalMax];
+  TexteVerrou(w, texte, sizeof texte);
+  AfficherEtatJournal(w, texte);
   return 0;
 }
 
+// The end of every box that says why the log is read-only.
+#define LECTURE_SEULE                                                                                   \
+  "\n\nLe fichier est laissé tel quel. Ajouter, modifier, supprimer et importer sont refusés ; la " \
+  "consultation, la recherche et l'export Cabrillo restent possibles."
+
 void AnnoncerVerrou(const FenetreJournal *w) {
-  const char *texte =
-      w->verrou == JournalTropGrand
-          ? "Le fichier journal.adi contient plus de 4000 contacts, plus que le journal n'en prend : seuls les "
-            "4000 premiers sont affichés.\n\nLe fichier est laissé tel quel. Ajouter, modifier, supprimer et "
-            "importer sont refusés ; la consultation, la recherche et l'export Cabrillo restent possibles."
-          : "Le fichier journal.adi existe mais ne peut pas être lu (trop grand, illisible ou ouvert par un autre "
-            "programme).\n\nLe fichier est laissé tel quel. Ajouter, modifier, supprimer et importer sont "
-            "refusés ; la consultation, la recherche et l'export Cabrillo restent possibles.";
+  const char *format =
+      "Le fichier journal.adi existe mais ne peut pas être lu (trop grand, illisible ou ouvert par un autre "
+      "programme)." LECTURE_SEULE;
+  if (w->verrou == JournalTropGrand)
+    format = "Le fichier journal.adi contient plus de 4000 contacts, plus que le journal n'en prend : seuls les "
+             "4000 premiers sont affichés." LECTURE_SEULE;
+  else if (w->verrou == JournalEndommage)
+    format = w->contactsAvantDommage > 0
+                 ? "Le fichier journal.adi est endommagé après le contact %d : la suite ne peut pas être lue et "
+                   "n'est pas affichée." LECTURE_SEULE
+                 : "Le fichier journal.adi est endommagé dès le premier contact : aucun contact ne peut en être "
+                   "lu." LECTURE_SEULE;
+  char texte[600];
+  snprintf(texte, sizeof texte, Traduire(format), w->contactsAvantDommage);
   Boite(w, texte, MB_OK | MB_ICONWARNING);
 }
 
@@ -118,8 +137,10 @@ void EnregistrerJournal(FenetreJournal *w, const char *etat) {
   FiltrerContacts(&w->journal);
   HeureUtc m = Maintenant();
   const char *affiche = etat;
+  char verrou[EtatJournalMax];
   if (w->verrou != JournalLibre) {
-    affiche = Traduire(TexteVerrou(w->verrou));
+    TexteVerrou(w, verrou, sizeof verrou);
+    affiche = verrou;
   } else if (!EcrireAdif(&w->journal, &m, FichierJournal)) {
     // A temporary file that is still there could be neither removed nor written: name it.
     const char *texte = GetFileAttributesA(FichierTemporaire) != INVALID_FILE_ATTRIBUTES
@@ -242,7 +263,7 @@ void Nouveau(FenetreJournal *w) {
   SetFocus(Champ(w, IdIndicatif));
 }
 
-// The band of a typed frequency: a value under 1000 is MHz. -1 without one.
+// The band of a typed frequency (FrequenceSaisie): -1 without one, -2 when it does not read.
 int BandeDuChamp(const FenetreJournal *w, char *texte) {
   LireChamp(w, IdFrequence, texte, DernierTexteMax - 1);
   double mhz = 0, khz = 0;
@@ -342,12 +363,7 @@ void ImporterAdif(FenetreJournal *w) {
   w->journal.selection = -1;
   w->journal.premiereLigne = 0;
   // When the contact limit stopped the import, the rest are not "incomplete or present already".
-  if (pleins > 0)
-    snprintf(texte, sizeof texte,
-             Traduire("Journal plein (4000 contacts) : import de %s arrêté, %d contact(s) ajouté(s)."), nom, ajoutes);
-  else
-    snprintf(texte, sizeof texte, Traduire("Import de %s : %d contact(s) ajouté(s), %d ignoré(s)."), nom, ajoutes,
-             ignores);
+  TexteEtatImport(nom, ajoutes, ignores, pleins > 0, texte, sizeof texte);
   EnregistrerJournal(w, texte);
   if (pleins > 0)
     snprintf(texte, sizeof texte,
@@ -618,15 +634,20 @@ int DemarrerJournal(FenetreJournal *w) {
   NettoyerAscii(w->indicatif);
   MajusculesAscii(w->indicatif);
   if (!LireLocatorStation(w->locator, sizeof w->locator)) w->locator[0] = 0;
-  int ignores = 0, pleins = 0;
-  int lus = LireAdif(&w->journal, FichierJournal, 0, &ignores, &pleins);
-  if (lus < 0 && FichierPresent(FichierJournal))
+  int ignores = 0, pleins = 0, endommage = -1;
+  int lus = LireAdif(&w->journal, FichierJournal, 0, &ignores, &pleins, &endommage);
+  if (lus < 0 && FichierPresent(FichierJournal)) {
     w->verrou = JournalIllisible;
-  else if (pleins > 0)
+  } else if (endommage >= 0) {
+    // Saving would drop every contact after the damage.
+    w->verrou = JournalEndommage;
+    w->contactsAvantDommage = endommage;
+  } else if (pleins > 0) {
     w->verrou = JournalTropGrand;
+  }
   FiltrerContacts(&w->journal);
   snprintf(w->etat, sizeof w->etat, "%s",
-           "Tapez quelques lettres pour filtrer la liste. Entrée dans un champ = Ajouter.");
+           "Tapez des lettres pour filtrer la liste. Entrée dans un champ = Ajouter.");
   return 1;
 }
 

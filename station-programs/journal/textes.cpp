@@ -22,7 +22,36 @@ void Ajouter(char *texte, int taille, const char *format, ...) {
   va_end(args);
 }
 
+// Columns a UTF-8 text takes: one per character.
+int Colonnes(const char *texte) {
+  int n = 0;
+  for (const unsigned char *p = (const unsigned char *)texte; *p; p++) n += (*p & 0xC0) != 0x80;
+  return n;
+}
+
+void FormaterImport(const char *nom, int ajoutes, int ignores, int plein, char *texte, int taille) {
+  if (plein)
+    snprintf(texte, (size_t)taille, Traduire("Journal plein : import de %s arrêté, %d contact(s) ajouté(s)."), nom,
+             ajoutes);
+  else
+    snprintf(texte, (size_t)taille, Traduire("Import de %s : %d contact(s) ajouté(s), %d ignoré(s)."), nom, ajoutes,
+             ignores);
+}
+
 }  // namespace
+
+void TexteEtatImport(const char *nom, int ajoutes, int ignores, int plein, char *texte, int taille) {
+  FormaterImport(nom, ajoutes, ignores, plein, texte, taille);
+  int exces = Colonnes(texte) - EtatColonnes;
+  if (exces <= 0) return;
+  int garde = Colonnes(nom) - exces - 3;  // characters of the name's end, after "..."
+  if (garde < 1) garde = 1;
+  const char *debut = nom + strlen(nom);
+  for (int n = 0; n < garde && debut > nom; n += (*debut & 0xC0) != 0x80) debut--;
+  char court[TexteLigneMax];
+  snprintf(court, sizeof court, "...%s", debut);
+  FormaterImport(court, ajoutes, ignores, plein, texte, taille);
+}
 
 void TexteEnteteListe(char *texte, int taille) {
   snprintf(texte, (size_t)taille, Traduire("%-10s %-5s  %-13s %-5s %10s  %-5s %-5s %-6s %-16s %-18s %s"), "Date",

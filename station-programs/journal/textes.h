@@ -4,7 +4,7 @@
 
 #include "journal.h"
 
-enum { TexteLigneMax = 256 };
+enum { TexteLigneMax = 256, EtatColonnes = 76 /* of the status line */ };
 
 /* The list: header, one row, the placeholder of an empty view (null when the view is not empty). */
 void TexteEnteteListe(char *texte, int taille);
@@ -20,6 +20,10 @@ void TextesStatistiques(const Journal *journal, char *ligne1, char *ligne2, int 
 void TexteDateHeure(const Journal *journal, const HeureUtc *maintenant, char *texte, int taille);
 /* The timer's hint on a typed call: 1 with a status text, 0 when the status stays. */
 int TexteIndicatif(const Journal *journal, const char *indicatif, char *texte, int taille);
+
+/* The status text of an import (plein: the contact limit stopped it). A file name too long for
+   the status line shows only its end, after "...", so that the counts always show. */
+void TexteEtatImport(const char *nom, int ajoutes, int ignores, int plein, char *texte, int taille);
 
 /* The transceiver's answers: the hertz of a "FA" answer (longer than 11 characters, not zero),
    the mode letter of an "MD0" answer (longer than 4, a letter of ModeCat). 1 or 0. */

@@ -153,6 +153,43 @@ TEST(Indice, AKnownCallShowsItsCountAndLastContact) {
   EXPECT_EQ(TexteIndicatif(&e.j, "F4ABC", t, sizeof t), 1);
 }
 
+int Colonnes(const std::string &t) {
+  int n = 0;
+  for (unsigned char c : t) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The status line shows 76 columns: a long file name gives way to the counts, keeping its end.
+TEST(EtatImport, TheFileNameGivesWayToTheCounts) {
+  struct Cas { const char *nom; int ajoutes, ignores, plein; const char *texte; };
+  const Cas cas[] = {
+    {"exemple.adi", 3, 1, 0, "Import de exemple.adi : 3 contact(s) ajouté(s), 1 ignoré(s)."},
+    {"exemple.adi", 1, 1, 1, "Journal plein : import de exemple.adi arrêté, 1 contact(s) ajouté(s)."},
+    {"export-du-concours-de-printemps-2024.adi", 1234, 56789, 0,
+     "Import de ...rintemps-2024.adi : 1234 contact(s) ajouté(s), 56789 ignoré(s)."},
+    {"export-du-concours-de-printemps-2024.adi", 4000, 12, 1,
+     "Journal plein : import de ...mps-2024.adi arrêté, 4000 contact(s) ajouté(s)."},
+  };
+  for (const Cas &c : cas) {
+    char t[160];
+    TexteEtatImport(c.nom, c.ajoutes, c.ignores, c.plein, t, sizeof t);
+    EXPECT_EQ(std::string(t), c.texte);
+  }
+  // Every name up to the 47 characters the field keeps: the whole text fits, ending with its ".".
+  std::string nom;
+  for (int n = 1; n <= 47; n++) {
+    nom += (char)('a' + n % 26);
+    for (int plein = 0; plein <= 1; plein++) {
+      char t[160];
+      TexteEtatImport(nom.c_str(), 4000, 4000, plein, t, sizeof t);
+      std::string texte = t;
+      EXPECT_LE(Colonnes(texte), EtatColonnes) << texte;
+      EXPECT_EQ(texte.back(), '.') << texte;
+      EXPECT_NE(texte.find(nom.substr(nom.size() > 6 ? nom.size() - 6 : 0)), std::string::npos) << texte;
+    }
+  }
+}
+
 TEST(Poste, AnswersAndModeMapping) {
   long hz = 0;
   EXPECT_EQ(FrequencePoste("FA014074000;", &hz), 1);
