@@ -147,6 +147,16 @@ int ViewMovePrevious(RecordsetView* view) {
     return 1;
 }
 
+void ViewDropCurrent(RecordsetView* view) {
+    int32_t dropped = view->rows[view->position];
+    memmove(view->rows + view->position, view->rows + view->position + 1,
+            sizeof(int32_t) * size_t(view->count - view->position - 1));
+    view->count--;
+    view->rowToView[dropped] = -1;
+    for (int32_t p = view->position; p < view->count; p++) view->rowToView[view->rows[p]] = p;
+    view->currentDeleted = 1;
+}
+
 void ViewMoveFirst(RecordsetView* view) { SetViewPosition(view, 0); }
 void ViewMoveLast(RecordsetView* view) { SetViewPosition(view, view->count > 0 ? view->count - 1 : 0); }
 

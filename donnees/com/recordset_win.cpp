@@ -1459,11 +1459,7 @@ HRESULT DeleteCurrentRow(Recordset* recordset) {
         return RaiseEngineText(recordset, error);
     CountWrite(recordset);
     result->rows[resultRow].deleted = 1;
-    memmove(view.rows + view.position, view.rows + view.position + 1, sizeof(int32_t) * (view.count - view.position - 1));
-    view.count--;
-    view.rowToView[resultRow] = -1;
-    for (int32_t p = view.position; p < view.count; p++) view.rowToView[view.rows[p]] = p;
-    view.currentDeleted = 1;
+    ViewDropCurrent(&view);
     return S_OK;
 }
 
@@ -1605,14 +1601,14 @@ HRESULT STDMETHODCALLTYPE Member_GetRows(AdoRecordset* self, LONG rows, VARIANT,
     int64_t available = view.count - view.position;
     int64_t count = rows <= 0 || rows >= available ? available : rows;
     ResultSet* result = ResultOf(recordset);
-    // First dimension the fields, second the rows; element indexes list the rightmost first.
+    // First dimension the fields, second the rows; element indexes follow the same order.
     SAFEARRAYBOUND bounds[2] = {{ULONG(result->columnCount), 0}, {ULONG(count), 0}};
     SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
     if (!array) return E_OUTOFMEMORY;
     for (int64_t i = 0; i < count; i++) {
         const TypedValue* row = result->rows[view.rows[view.position + i]].values;
         for (int32_t j = 0; j < result->columnCount; j++) {
-            LONG indexes[2] = {LONG(i), LONG(j)};
+            LONG indexes[2] = {LONG(j), LONG(i)};
             VARIANT cell;
             HRESULT hr = ValueToVariant(&row[j], &cell);
             if (SUCCEEDED(hr)) hr = SafeArrayPutElement(array, indexes, &cell);
