@@ -110,12 +110,12 @@ HRESULT GetInt(LONG* out, int32_t value) {
 
 }  // namespace
 
-QLR_SLOT_TABLES(Connection, AdoConnection, QLR_CONNECTION_MEMBERS)
+QLR_SLOT_TABLES(Connection, AdoConnection, QLR_CONNECTION_MEMBERS, DestroyConnection)
 
 Connection* NewConnection() {
     Connection* connection = static_cast<Connection*>(AllocateObject(sizeof(Connection)));
     if (!connection) return nullptr;
-    InitHeader(&connection->header, KindConnection, &ConnectionPlainSlots, &ConnectionTracedSlots, nullptr);
+    InitHeader(&connection->header, &ConnectionSlotTables, nullptr);
     CountObjectMade();
     InitContainer(&connection->container, &connection->header);
     connection->connectionString = NewBstr(u"");

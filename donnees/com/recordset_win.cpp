@@ -81,8 +81,6 @@ void LogRefused(const char* what, const VARIANT* text, size_t chars) {
     DebugLog("%s refuse : %s", what, shown);
 }
 
-char16_t UpperLetter(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
-
 // The base table's index named by Index (foreign keys excepted), or none.
 const IndexDefinition* IndexByName(Recordset* recordset) {
     ResultSet* result = ResultOf(recordset);
@@ -92,9 +90,7 @@ const IndexDefinition* IndexByName(Recordset* recordset) {
     for (int32_t i = 0; i < table->logicalIndexCount; i++) {
         const IndexDefinition& index = table->indexes[i];
         if (index.foreignKey || !index.name) continue;
-        UINT k = 0;
-        while (k < length && index.name[k] && UpperLetter(index.name[k]) == UpperLetter(char16_t(recordset->index[k]))) k++;
-        if (k == length && index.name[k] == 0) return &index;
+        if (SameName(BstrText(recordset->index), length, index.name)) return &index;
     }
     return nullptr;
 }
@@ -170,9 +166,7 @@ void CloseData(Recordset* recordset) {
 
 }  // namespace
 
-extern const AdoRecordsetSlots RecordsetPlainSlots, RecordsetTracedSlots;
-extern const AdoFieldsSlots FieldsPlainSlots, FieldsTracedSlots;
-extern const AdoFieldSlots FieldPlainSlots, FieldTracedSlots;
+extern const KindSlotTables RecordsetSlotTables, FieldsSlotTables, FieldSlotTables;
 
 namespace {
 
@@ -192,7 +186,7 @@ HRESULT AttachResult(Recordset* recordset, SharedResult* shared) {
             ok = 0;
             break;
         }
-        InitHeader(&field->header, KindField, &FieldPlainSlots, &FieldTracedSlots, &recordset->header);
+        InitHeader(&field->header, &FieldSlotTables, &recordset->header);
         field->recordset = recordset;
         field->column = c;
         recordset->fieldArray[c] = field;
@@ -323,10 +317,10 @@ HRESULT SetActiveConnection(Recordset* recordset, const VARIANT* value) {
 Recordset* NewRecordsetObject() {
     Recordset* recordset = static_cast<Recordset*>(AllocateObject(sizeof(Recordset)));
     if (!recordset) return nullptr;
-    InitHeader(&recordset->header, KindRecordset, &RecordsetPlainSlots, &RecordsetTracedSlots, nullptr);
+    InitHeader(&recordset->header, &RecordsetSlotTables, nullptr);
     CountObjectMade();
     InitContainer(&recordset->container, &recordset->header);
-    InitHeader(&recordset->fields.header, KindFields, &FieldsPlainSlots, &FieldsTracedSlots, &recordset->header);
+    InitHeader(&recordset->fields.header, &FieldsSlotTables, &recordset->header);
     recordset->fields.recordset = recordset;
     recordset->source = NewBstr(u"");
     recordset->sort = NewBstr(u"");
@@ -1070,15 +1064,6 @@ HRESULT STDMETHODCALLTYPE Member__xClone(AdoRecordset* self, AdoRecordset** valu
 
 namespace {
 
-char16_t UpperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
-
-int SameName(const char16_t* a, uint32_t aLength, const char16_t* b) {
-    uint32_t i = 0;
-    for (; i < aLength && b[i]; i++)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return 0;
-    return i == aLength && b[i] == 0;
-}
-
 int32_t FieldLookup(Recordset* recordset, const VARIANT* index, const char16_t** nameOut, uint32_t* nameLengthOut) {
     const char16_t* name = nullptr;
     uint32_t nameLength = 0;
@@ -1628,6 +1613,6 @@ HRESULT STDMETHODCALLTYPE Member_GetRows(AdoRecordset* self, LONG rows, VARIANT,
 
 
 
-QLR_SLOT_TABLES(Recordset, AdoRecordset, QLR_RECORDSET_MEMBERS)
-QLR_SLOT_TABLES(Fields, AdoFields, QLR_FIELDS_MEMBERS)
-QLR_SLOT_TABLES(Field, AdoField, QLR_FIELD_MEMBERS)
+QLR_SLOT_TABLES(Recordset, AdoRecordset, QLR_RECORDSET_MEMBERS, DestroyRecordset)
+QLR_SLOT_TABLES(Fields, AdoFields, QLR_FIELDS_MEMBERS, nullptr)
+QLR_SLOT_TABLES(Field, AdoField, QLR_FIELD_MEMBERS, nullptr)
