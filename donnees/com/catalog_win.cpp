@@ -382,11 +382,6 @@ HRESULT HandOutCollection(Collection* collection, Out** out) {
     return S_OK;
 }
 
-HRESULT GetInt(LONG* out, int32_t value) {
-    if (!out) return E_POINTER;
-    *out = value;
-    return S_OK;
-}
 
 HRESULT GetBool(VARIANT_BOOL* out, VARIANT_BOOL value) {
     if (!out) return E_POINTER;

@@ -15,11 +15,6 @@ Command* CommandOf(AdoCommand* self) { return reinterpret_cast<Command*>(self); 
 Parameters* ParametersOf(AdoParameters* self) { return reinterpret_cast<Parameters*>(self); }
 Parameter* ParameterOf(AdoParameter* self) { return reinterpret_cast<Parameter*>(self); }
 
-HRESULT GetInt(LONG* out, int32_t value) {
-    if (!out) return E_POINTER;
-    *out = value;
-    return S_OK;
-}
 
 // Position of the Parameter an index names, or -1.
 int32_t ParameterIndex(Parameters* parameters, const VARIANT* index) {

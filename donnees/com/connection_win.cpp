@@ -102,11 +102,6 @@ void FireSimple(Connection* connection, int which, LONG level) {
 
 HRESULT Closed(Connection* connection) { return RaiseCatalogued(connection->errors, ErrorObjectClosed); }
 
-HRESULT GetInt(LONG* out, int32_t value) {
-    if (!out) return E_POINTER;
-    *out = value;
-    return S_OK;
-}
 
 }  // namespace
 

@@ -184,6 +184,12 @@ inline const char16_t* BstrText(BSTR text) { return text ? reinterpret_cast<cons
 inline int SameStoredName(BSTR stored, const char16_t* name, uint32_t length) {
     return SameName(BstrText(stored), SysStringLen(stored), name, length);
 }
+// A number getter's answer: E_POINTER or S_OK with the value.
+inline HRESULT GetInt(LONG* out, int32_t value) {
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
 // A text getter's answer: E_POINTER, E_OUTOFMEMORY or S_OK with a new copy.
 HRESULT HandOutText(BSTR* out, const char16_t* text);
 // Replaces a stored text with a copy (none stores the empty text).
