@@ -45,7 +45,6 @@ void InitHeader(ObjectHeader* object, const KindSlotTables* tables, ObjectHeader
     object->kind = tables->kind;
     memcpy(object->tag, "QLRO", 4);
     object->owner = owner;
-    object->tables = tables;
 }
 
 void CountObjectMade() { InterlockedIncrement(&liveObjects); }
@@ -99,7 +98,7 @@ ULONG ObjectRelease(ObjectHeader* object) {
 
 void DestroyObject(ObjectHeader* object) {
     // Owned kinds have no destroy routine: they never reach an own count of zero.
-    if (object->tables->destroy) object->tables->destroy(object);
+    if (TablesOf(object)->destroy) TablesOf(object)->destroy(object);
 }
 
 void* EmbeddedContainer(ObjectHeader* object) { return reinterpret_cast<char*>(object) + sizeof(ObjectHeader); }

@@ -76,7 +76,7 @@ void DestroyProperties(ObjectHeader* object);
 void DestroyProperty(ObjectHeader* object);
 
 // Connection.
-extern const AdoConnectionSlots ConnectionPlainSlots, ConnectionTracedSlots;
+extern const AdoConnectionSlots &ConnectionPlainSlots, &ConnectionTracedSlots;
 Connection* NewConnection();
 HRESULT OpenConnection(Connection* connection, BSTR text, BSTR userId, BSTR password, LONG options);
 void DestroyConnection(ObjectHeader* object);

@@ -4,6 +4,7 @@
 #pragma once
 #include "interfaces.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -29,8 +30,18 @@ struct ObjectHeader {
     int32_t kind;
     char tag[4];  // "QLRO"
     ObjectHeader* owner;  // when set, counting goes to the owner
-    const KindSlotTables* tables;
 };
+
+// Each slot table is laid out right after a pointer to its kind's tables, so an object's
+// interface table alone leads to its destroy routine and the header keeps its five fields.
+template <class Slots>
+struct SlotTableOfKind {
+    const KindSlotTables* tables;
+    Slots slots;
+};
+inline const KindSlotTables* TablesOf(const ObjectHeader* object) {
+    return reinterpret_cast<const KindSlotTables* const*>(object->slots)[-1];
+}
 
 template <class Self>
 struct KindOf;
@@ -162,18 +173,24 @@ HRESULT STDMETHODCALLTYPE SlotInvoke(Self*, DISPID member, const IID*, LCID, WOR
 
 // The plain and traced slot tables of one kind, kind##PlainSlots and kind##TracedSlots, and
 // kind##SlotTables, which carries both with the kind's destroy routine.
-#define QLR_SLOT_TABLES(kind, Self, members, destroy)                                         \
-    extern const Self##Slots kind##PlainSlots = {                                             \
-        &SlotQueryInterface<Self>, &SlotAddRef<Self>, &SlotRelease<Self>,                     \
-        &SlotGetTypeInfoCount<Self>, &SlotGetTypeInfo<Self>, &SlotGetIDsOfNames<Self>,        \
-        &SlotInvoke<Self>, members(QLR_PLAIN_ENTRY)};                                         \
-    extern const Self##Slots kind##TracedSlots = {                                            \
-        &SlotQueryInterface<Self>, &SlotAddRef<Self>, &SlotRelease<Self>,                     \
-        QLR_TRACED_COMMON(Self, GetTypeInfoCount, 3), QLR_TRACED_COMMON(Self, GetTypeInfo, 4), \
-        QLR_TRACED_COMMON(Self, GetIDsOfNames, 5), QLR_TRACED_COMMON(Self, Invoke, 6),        \
-        members(QLR_TRACED_ENTRY)};                                                           \
-    extern const KindSlotTables kind##SlotTables = {KindOf<Self>::value, &kind##PlainSlots,   \
-                                                    &kind##TracedSlots, destroy};
+#define QLR_SLOT_TABLES(kind, Self, members, destroy)                                                \
+    extern const KindSlotTables kind##SlotTables;                                                    \
+    static const SlotTableOfKind<Self##Slots> kind##PlainTable = {                                   \
+        &kind##SlotTables,                                                                           \
+        {&SlotQueryInterface<Self>, &SlotAddRef<Self>, &SlotRelease<Self>,                          \
+         &SlotGetTypeInfoCount<Self>, &SlotGetTypeInfo<Self>, &SlotGetIDsOfNames<Self>,             \
+         &SlotInvoke<Self>, members(QLR_PLAIN_ENTRY)}};                                              \
+    static const SlotTableOfKind<Self##Slots> kind##TracedTable = {                                  \
+        &kind##SlotTables,                                                                           \
+        {&SlotQueryInterface<Self>, &SlotAddRef<Self>, &SlotRelease<Self>,                          \
+         QLR_TRACED_COMMON(Self, GetTypeInfoCount, 3), QLR_TRACED_COMMON(Self, GetTypeInfo, 4),      \
+         QLR_TRACED_COMMON(Self, GetIDsOfNames, 5), QLR_TRACED_COMMON(Self, Invoke, 6),             \
+         members(QLR_TRACED_ENTRY)}};                                                                \
+    static_assert(offsetof(SlotTableOfKind<Self##Slots>, slots) == sizeof(void*), "slots after the pointer"); \
+    extern const Self##Slots& kind##PlainSlots = kind##PlainTable.slots;                             \
+    extern const Self##Slots& kind##TracedSlots = kind##TracedTable.slots;                           \
+    extern const KindSlotTables kind##SlotTables = {KindOf<Self>::value, &kind##PlainTable.slots,    \
+                                                    &kind##TracedTable.slots, destroy};
 
 // Texts.
 BSTR NewBstr(const char16_t* text);             // none gives the empty text
