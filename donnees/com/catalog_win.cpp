@@ -96,47 +96,24 @@ T* Of(Self* self) {
 
 }  // namespace
 
-extern const AdoxTablesSlots TablesPlainSlots, TablesTracedSlots;
-extern const AdoxColumnsSlots ColumnsPlainSlots, ColumnsTracedSlots;
-extern const AdoxIndexesSlots IndexesPlainSlots, IndexesTracedSlots;
-extern const AdoxKeysSlots KeysPlainSlots, KeysTracedSlots;
-extern const AdoxViewsSlots ViewsPlainSlots, ViewsTracedSlots;
-extern const AdoxTableSlots TablePlainSlots, TableTracedSlots;
-extern const AdoxColumnSlots ColumnPlainSlots, ColumnTracedSlots;
-extern const AdoxIndexSlots IndexPlainSlots, IndexTracedSlots;
-extern const AdoxKeySlots KeyPlainSlots, KeyTracedSlots;
-extern const AdoxViewSlots ViewPlainSlots, ViewTracedSlots;
-extern const AdoxCatalogSlots CatalogPlainSlots, CatalogTracedSlots;
+extern const KindSlotTables TablesSlotTables, TableSlotTables, ColumnsSlotTables, ColumnSlotTables,
+    IndexesSlotTables, IndexSlotTables, KeysSlotTables, KeySlotTables, ViewsSlotTables, ViewSlotTables,
+    CatalogSlotTables;
 
 namespace {
 
-const void* PlainTable(int32_t kind) {
+const KindSlotTables* ItemSlotTables(int32_t kind) {
     switch (kind) {
-    case KindTables: return &TablesPlainSlots;
-    case KindTable: return &TablePlainSlots;
-    case KindColumns: return &ColumnsPlainSlots;
-    case KindColumn: return &ColumnPlainSlots;
-    case KindIndexes: return &IndexesPlainSlots;
-    case KindIndex: return &IndexPlainSlots;
-    case KindKeys: return &KeysPlainSlots;
-    case KindKey: return &KeyPlainSlots;
-    case KindViews: return &ViewsPlainSlots;
-    default: return &ViewPlainSlots;
-    }
-}
-
-const void* TracedTable(int32_t kind) {
-    switch (kind) {
-    case KindTables: return &TablesTracedSlots;
-    case KindTable: return &TableTracedSlots;
-    case KindColumns: return &ColumnsTracedSlots;
-    case KindColumn: return &ColumnTracedSlots;
-    case KindIndexes: return &IndexesTracedSlots;
-    case KindIndex: return &IndexTracedSlots;
-    case KindKeys: return &KeysTracedSlots;
-    case KindKey: return &KeyTracedSlots;
-    case KindViews: return &ViewsTracedSlots;
-    default: return &ViewTracedSlots;
+    case KindTables: return &TablesSlotTables;
+    case KindTable: return &TableSlotTables;
+    case KindColumns: return &ColumnsSlotTables;
+    case KindColumn: return &ColumnSlotTables;
+    case KindIndexes: return &IndexesSlotTables;
+    case KindIndex: return &IndexSlotTables;
+    case KindKeys: return &KeysSlotTables;
+    case KindKey: return &KeySlotTables;
+    case KindViews: return &ViewsSlotTables;
+    default: return &ViewSlotTables;
     }
 }
 
@@ -151,7 +128,7 @@ void* NewCollectionItem(Catalog* catalog, size_t size, int32_t kind) {
         return nullptr;
     }
     catalog->made = grown;
-    InitHeader(object, kind, PlainTable(kind), TracedTable(kind), &catalog->header);
+    InitHeader(object, ItemSlotTables(kind), &catalog->header);
     catalog->made[catalog->madeCount++] = object;
     return object;
 }
@@ -371,14 +348,6 @@ HRESULT LoadTableChildren(TableItem* item) {
     return S_OK;
 }
 
-char16_t UpperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
-
-int SameName(BSTR stored, const char16_t* name, uint32_t length) {
-    if (SysStringLen(stored) != length) return 0;
-    for (uint32_t i = 0; i < length; i++)
-        if (UpperAscii(char16_t(stored[i])) != UpperAscii(name[i])) return 0;
-    return 1;
-}
 
 template <class Item>
 HRESULT FindCatalogItem(Collection* collection, const VARIANT* index, Item** out) {
@@ -390,7 +359,7 @@ HRESULT FindCatalogItem(Collection* collection, const VARIANT* index, Item** out
     ObjectHeader* found = nullptr;
     if (name) {
         for (int32_t i = 0; i < collection->count && !found; i++)
-            if (SameName(reinterpret_cast<NamedItem*>(collection->items[i])->name, name, nameLength))
+            if (SameStoredName(reinterpret_cast<NamedItem*>(collection->items[i])->name, name, nameLength))
                 found = collection->items[i];
         if (!found) {
             char shown[80];
@@ -413,11 +382,6 @@ HRESULT HandOutCollection(Collection* collection, Out** out) {
     return S_OK;
 }
 
-HRESULT GetInt(LONG* out, int32_t value) {
-    if (!out) return E_POINTER;
-    *out = value;
-    return S_OK;
-}
 
 HRESULT GetBool(VARIANT_BOOL* out, VARIANT_BOOL value) {
     if (!out) return E_POINTER;
@@ -447,7 +411,7 @@ HRESULT HandOutProperties(Properties* properties, Out** out) {
 ObjectHeader* NewCatalog() {
     Catalog* catalog = static_cast<Catalog*>(AllocateObject(sizeof(Catalog)));
     if (!catalog) return nullptr;
-    InitHeader(&catalog->header, KindCatalog, &CatalogPlainSlots, &CatalogTracedSlots, nullptr);
+    InitHeader(&catalog->header, &CatalogSlotTables, nullptr);
     CountObjectMade();
     return &catalog->header;
 }
@@ -652,14 +616,14 @@ HRESULT STDMETHODCALLTYPE Member_get_Columns(AdoxKey* self, AdoxColumns** value)
 // View.
 HRESULT STDMETHODCALLTYPE Member_get_Name(AdoxView* self, BSTR* value) { return GetText(value, Of<ViewItem>(self)->name); }
 
-QLR_SLOT_TABLES(Catalog, AdoxCatalog, QLR_CATALOG_MEMBERS)
-QLR_SLOT_TABLES(Tables, AdoxTables, QLR_TABLES_MEMBERS)
-QLR_SLOT_TABLES(Table, AdoxTable, QLR_TABLE_MEMBERS)
-QLR_SLOT_TABLES(Columns, AdoxColumns, QLR_COLUMNS_MEMBERS)
-QLR_SLOT_TABLES(Column, AdoxColumn, QLR_COLUMN_MEMBERS)
-QLR_SLOT_TABLES(Indexes, AdoxIndexes, QLR_INDEXES_MEMBERS)
-QLR_SLOT_TABLES(Index, AdoxIndex, QLR_INDEX_MEMBERS)
-QLR_SLOT_TABLES(Keys, AdoxKeys, QLR_KEYS_MEMBERS)
-QLR_SLOT_TABLES(Key, AdoxKey, QLR_KEY_MEMBERS)
-QLR_SLOT_TABLES(Views, AdoxViews, QLR_VIEWS_MEMBERS)
-QLR_SLOT_TABLES(View, AdoxView, QLR_VIEW_MEMBERS)
+QLR_SLOT_TABLES(Catalog, AdoxCatalog, QLR_CATALOG_MEMBERS, DestroyCatalog)
+QLR_SLOT_TABLES(Tables, AdoxTables, QLR_TABLES_MEMBERS, nullptr)
+QLR_SLOT_TABLES(Table, AdoxTable, QLR_TABLE_MEMBERS, nullptr)
+QLR_SLOT_TABLES(Columns, AdoxColumns, QLR_COLUMNS_MEMBERS, nullptr)
+QLR_SLOT_TABLES(Column, AdoxColumn, QLR_COLUMN_MEMBERS, nullptr)
+QLR_SLOT_TABLES(Indexes, AdoxIndexes, QLR_INDEXES_MEMBERS, nullptr)
+QLR_SLOT_TABLES(Index, AdoxIndex, QLR_INDEX_MEMBERS, nullptr)
+QLR_SLOT_TABLES(Keys, AdoxKeys, QLR_KEYS_MEMBERS, nullptr)
+QLR_SLOT_TABLES(Key, AdoxKey, QLR_KEY_MEMBERS, nullptr)
+QLR_SLOT_TABLES(Views, AdoxViews, QLR_VIEWS_MEMBERS, nullptr)
+QLR_SLOT_TABLES(View, AdoxView, QLR_VIEW_MEMBERS, nullptr)

@@ -36,6 +36,8 @@ TEST(CoerceForField, NumbersRoundAndRangesFail) {
     } cases[] = {
         {ValueInteger, 2.5, 1, 3},     {ValueInteger, -2.5, 1, -2},  {ValueByte, 2.5, 1, 3},
         {ValueByte, 256, 0, 0},        {ValueByte, -1, 0, 0},        {ValueLong, 2147483647, 1, 2147483647},
+        {ValueByte, 255, 1, 255},      {ValueByte, 254.6, 1, 255},   {ValueByte, 255.1, 0, 0},
+        {ValueByte, 0, 1, 0},
         {ValueLong, 2147483647.6, 0, 0}, {ValueLong, NAN, 0, 0},     {ValueInteger, NAN, 0, 0},
         {ValueYesNo, 2, 1, 1},         {ValueCurrency, 1e300, 0, 0}, {ValueCurrency, NAN, 0, 0},
         {ValueSingle, NAN, 0, 0},

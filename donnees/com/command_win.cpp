@@ -9,21 +9,12 @@ QLR_DECLARE_MEMBERS(QLR_COMMAND_MEMBERS)
 QLR_DECLARE_MEMBERS(QLR_PARAMETERS_MEMBERS)
 QLR_DECLARE_MEMBERS(QLR_PARAMETER_MEMBERS)
 
-extern const AdoParametersSlots ParametersPlainSlots, ParametersTracedSlots;
-
 namespace {
 
 Command* CommandOf(AdoCommand* self) { return reinterpret_cast<Command*>(self); }
 Parameters* ParametersOf(AdoParameters* self) { return reinterpret_cast<Parameters*>(self); }
 Parameter* ParameterOf(AdoParameter* self) { return reinterpret_cast<Parameter*>(self); }
 
-HRESULT GetInt(LONG* out, int32_t value) {
-    if (!out) return E_POINTER;
-    *out = value;
-    return S_OK;
-}
-
-char16_t UpperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
 
 // Position of the Parameter an index names, or -1.
 int32_t ParameterIndex(Parameters* parameters, const VARIANT* index) {
@@ -32,11 +23,7 @@ int32_t ParameterIndex(Parameters* parameters, const VARIANT* index) {
     int32_t position = VariantIndexOrName(index, &name, &length);
     if (!name) return position >= 0 && position < parameters->count ? position : -1;
     for (int32_t i = 0; i < parameters->count; i++) {
-        BSTR stored = parameters->items[i]->name;
-        if (SysStringLen(stored) != length) continue;
-        uint32_t k = 0;
-        while (k < length && UpperAscii(char16_t(stored[k])) == UpperAscii(name[k])) k++;
-        if (k == length) return i;
+        if (SameStoredName(parameters->items[i]->name, name, length)) return i;
     }
     return -1;
 }
@@ -48,18 +35,15 @@ void SetActive(Command* command, Connection* connection) {
 
 }  // namespace
 
-QLR_SLOT_TABLES(Command, AdoCommand, QLR_COMMAND_MEMBERS)
-QLR_SLOT_TABLES(Parameters, AdoParameters, QLR_PARAMETERS_MEMBERS)
-QLR_SLOT_TABLES(Parameter, AdoParameter, QLR_PARAMETER_MEMBERS)
+QLR_SLOT_TABLES(Command, AdoCommand, QLR_COMMAND_MEMBERS, DestroyCommand)
+QLR_SLOT_TABLES(Parameters, AdoParameters, QLR_PARAMETERS_MEMBERS, DestroyParameters)
+QLR_SLOT_TABLES(Parameter, AdoParameter, QLR_PARAMETER_MEMBERS, DestroyParameter)
 
 Command* DispatchToOwnCommand(IUnknown* object) {
     if (!object) return nullptr;
     void* answer = nullptr;
     if (FAILED(object->QueryInterface(AdoFamilyId(0x508), &answer)) || !answer) return nullptr;
-    if (IsOwnObject(answer, &CommandPlainSlots, &CommandTracedSlots)) {
-        ObjectHeader* header = static_cast<ObjectHeader*>(answer);
-        if (!memcmp(header->tag, "QLRO", 4) && header->kind == KindCommand) return static_cast<Command*>(answer);
-    }
+    if (OwnObjectOf<AdoCommand>(answer)) return static_cast<Command*>(answer);
     static_cast<IUnknown*>(answer)->Release();
     return nullptr;
 }
@@ -67,7 +51,7 @@ Command* DispatchToOwnCommand(IUnknown* object) {
 ObjectHeader* NewCommand() {
     Command* command = static_cast<Command*>(AllocateObject(sizeof(Command)));
     if (!command) return nullptr;
-    InitHeader(&command->header, KindCommand, &CommandPlainSlots, &CommandTracedSlots, nullptr);
+    InitHeader(&command->header, &CommandSlotTables, nullptr);
     CountObjectMade();
     command->commandText = NewBstr(u"");
     command->name = NewBstr(u"");
@@ -75,8 +59,7 @@ ObjectHeader* NewCommand() {
     command->commandType = 8;
     command->parameters = static_cast<Parameters*>(AllocateObject(sizeof(Parameters)));
     if (command->parameters) {
-        InitHeader(&command->parameters->header, KindParameters, &ParametersPlainSlots, &ParametersTracedSlots,
-                   nullptr);
+        InitHeader(&command->parameters->header, &ParametersSlotTables, nullptr);
         CountObjectMade();
     }
     command->properties = NewProperties("Command");
@@ -109,7 +92,7 @@ void DestroyParameters(ObjectHeader* object) {
 ObjectHeader* NewParameter() {
     Parameter* parameter = static_cast<Parameter*>(AllocateObject(sizeof(Parameter)));
     if (!parameter) return nullptr;
-    InitHeader(&parameter->header, KindParameter, &ParameterPlainSlots, &ParameterTracedSlots, nullptr);
+    InitHeader(&parameter->header, &ParameterSlotTables, nullptr);
     CountObjectMade();
     parameter->name = NewBstr(u"");
     VariantInit(&parameter->value);
@@ -295,22 +278,18 @@ HRESULT STDMETHODCALLTYPE Member_Append(AdoParameters* self, IDispatch* object) 
     void* answer = nullptr;
     GUID id = AdoFamilyId(ParameterInterfaceNumber);
     if (FAILED(object->QueryInterface(id, &answer)) || !answer) return HRESULT(ProviderErrors[ErrorWrongArguments].hresult);
-    // A foreign answer may be shorter than a header: its table is compared first.
     HRESULT hr = HRESULT(ProviderErrors[ErrorWrongArguments].hresult);
-    if (IsOwnObject(answer, &ParameterPlainSlots, &ParameterTracedSlots)) {
-        ObjectHeader* header = static_cast<ObjectHeader*>(answer);
-        if (!memcmp(header->tag, "QLRO", 4) && header->kind == KindParameter) {
-            Parameters* parameters = ParametersOf(self);
-            Parameter** grown = static_cast<Parameter**>(
-                realloc(parameters->items, sizeof(Parameter*) * (parameters->count + 1)));
-            if (!grown) {
-                hr = E_OUTOFMEMORY;
-            } else {
-                parameters->items = grown;
-                ObjectAddRef(header);
-                parameters->items[parameters->count++] = reinterpret_cast<Parameter*>(header);
-                hr = S_OK;
-            }
+    if (ObjectHeader* header = OwnObjectOf<AdoParameter>(answer)) {
+        Parameters* parameters = ParametersOf(self);
+        Parameter** grown =
+            static_cast<Parameter**>(realloc(parameters->items, sizeof(Parameter*) * (parameters->count + 1)));
+        if (!grown) {
+            hr = E_OUTOFMEMORY;
+        } else {
+            parameters->items = grown;
+            ObjectAddRef(header);
+            parameters->items[parameters->count++] = reinterpret_cast<Parameter*>(header);
+            hr = S_OK;
         }
     }
     static_cast<IUnknown*>(answer)->Release();

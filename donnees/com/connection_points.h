@@ -11,8 +11,6 @@ struct ConnectionPointContainer {
 };
 
 void InitContainer(ConnectionPointContainer* container, ObjectHeader* object);
-// The container embedded right after an object's header.
-void* EmbeddedContainer(ObjectHeader* object);
 // At the object's destruction: the link is cut and the object's reference dropped.
 void CutConnectionPoint(ConnectionPoint** point);
 

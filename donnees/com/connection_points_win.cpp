@@ -176,10 +176,6 @@ void InitContainer(ConnectionPointContainer* container, ObjectHeader* object) {
     container->object = object;
 }
 
-void* EmbeddedContainer(ObjectHeader* object) {
-    return reinterpret_cast<char*>(object) + sizeof(ObjectHeader);
-}
-
 void CutConnectionPoint(ConnectionPoint** point) {
     if (!*point) return;
     ConnectionPoint* cut = *point;

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-namespace {
+#include "names.h"
 
-char16_t UpperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
+namespace {
 
 void AppendChar(char* out, size_t* n, size_t maxChars, char16_t c) {
     if (*n < maxChars) out[(*n)++] = c >= 32 && c <= 126 ? char(c) : '?';
@@ -81,11 +81,7 @@ void ParseConnectionString(const char16_t* text, size_t length, ConnectionPairFu
 }
 
 int ConnectionKeyIs(const char16_t* key, uint32_t keyLength, const char* name) {
-    size_t nameLength = strlen(name);
-    if (nameLength != keyLength) return 0;
-    for (size_t i = 0; i < nameLength; i++)
-        if (UpperAscii(key[i]) != UpperAscii(char16_t(uint8_t(name[i])))) return 0;
-    return 1;
+    return SameName(key, keyLength, name);
 }
 
 int ConnectionKeyIsSecret(const char16_t* key, uint32_t keyLength) {

@@ -102,20 +102,15 @@ void FireSimple(Connection* connection, int which, LONG level) {
 
 HRESULT Closed(Connection* connection) { return RaiseCatalogued(connection->errors, ErrorObjectClosed); }
 
-HRESULT GetInt(LONG* out, int32_t value) {
-    if (!out) return E_POINTER;
-    *out = value;
-    return S_OK;
-}
 
 }  // namespace
 
-QLR_SLOT_TABLES(Connection, AdoConnection, QLR_CONNECTION_MEMBERS)
+QLR_SLOT_TABLES(Connection, AdoConnection, QLR_CONNECTION_MEMBERS, DestroyConnection)
 
 Connection* NewConnection() {
     Connection* connection = static_cast<Connection*>(AllocateObject(sizeof(Connection)));
     if (!connection) return nullptr;
-    InitHeader(&connection->header, KindConnection, &ConnectionPlainSlots, &ConnectionTracedSlots, nullptr);
+    InitHeader(&connection->header, &ConnectionSlotTables, nullptr);
     CountObjectMade();
     InitContainer(&connection->container, &connection->header);
     connection->connectionString = NewBstr(u"");

@@ -41,6 +41,9 @@ int RowMeetsCriteria(const ResultSet* result, int32_t row, const Criteria* crite
 
 int32_t FindInView(const RecordsetView* view, const ResultSet* result, const Criteria* criteria, int64_t first,
                    int backward) {
+    // A first row beyond either end lands on that end, whichever way the search goes.
+    if (first > view->count) return view->count;
+    if (first < -1) return -1;
     int64_t at = first;
     while (at >= 0 && at < view->count) {
         if (RowMeetsCriteria(result, view->rows[at], criteria)) return int32_t(at);

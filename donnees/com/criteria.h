@@ -18,6 +18,7 @@ void FreeCriteria(Criteria* criteria);
 // 1 when the criteria is true on the ResultSet row (false and NULL do not pass).
 int RowMeetsCriteria(const ResultSet* result, int32_t row, const Criteria* criteria);
 // Searches from first (a view position) one row at a time; the matching position, or the view
-// count (forward, EOF) or -1 (backward, BOF) when none matches.
+// count (forward, EOF) or -1 (backward, BOF) when none matches. A first position past the view
+// count gives EOF and one below -1 gives BOF, in either direction.
 int32_t FindInView(const RecordsetView* view, const ResultSet* result, const Criteria* criteria, int64_t first,
                    int backward);

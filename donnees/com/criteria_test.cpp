@@ -78,6 +78,15 @@ TEST(Criteria, FindSearchesBothWaysAndEndsAtBofOrEof) {
     EXPECT_EQ(-1, FindInView(&view, result, &criteria, 1, 1));
     EXPECT_EQ(6, FindInView(&view, result, &criteria, 7, 0));
     EXPECT_EQ(-1, FindInView(&view, result, &criteria, -3, 1));
+    // A first row outside the view lands on the end it lies beyond, whichever the direction.
+    struct Outside {
+        int64_t first;
+        int backward;
+        int32_t found;
+    } outside[] = {{-2, 0, -1}, {-3, 0, -1}, {INT64_MIN, 0, -1}, {-1, 0, 6},
+                   {7, 1, 6},   {8, 1, 6},   {INT64_MAX, 1, 6},  {6, 1, -1}};
+    for (const Outside& o : outside)
+        EXPECT_EQ(o.found, FindInView(&view, result, &criteria, o.first, o.backward)) << o.first << " " << o.backward;
     FreeCriteria(&criteria);
     FreeView(&view);
     FreeResultSet(result);

@@ -16,13 +16,13 @@ Error* ErrorOf(AdoError* self) { return reinterpret_cast<Error*>(self); }
 
 }  // namespace
 
-QLR_SLOT_TABLES(Errors, AdoErrors, QLR_ERRORS_MEMBERS)
-QLR_SLOT_TABLES(Error, AdoError, QLR_ERROR_MEMBERS)
+QLR_SLOT_TABLES(Errors, AdoErrors, QLR_ERRORS_MEMBERS, DestroyErrors)
+QLR_SLOT_TABLES(Error, AdoError, QLR_ERROR_MEMBERS, DestroyError)
 
 Errors* NewErrors() {
     Errors* errors = static_cast<Errors*>(AllocateObject(sizeof(Errors)));
     if (!errors) return nullptr;
-    InitHeader(&errors->header, KindErrors, &ErrorsPlainSlots, &ErrorsTracedSlots, nullptr);
+    InitHeader(&errors->header, &ErrorsSlotTables, nullptr);
     CountObjectMade();
     return errors;
 }
@@ -68,7 +68,7 @@ HRESULT RaiseError(Errors* errors, HRESULT hr, const char16_t* text) {
                               : nullptr;
         if (grown) errors->items = grown;
         if (error && grown) {
-            InitHeader(&error->header, KindError, &ErrorPlainSlots, &ErrorTracedSlots, nullptr);
+            InitHeader(&error->header, &ErrorSlotTables, nullptr);
             CountObjectMade();
             error->number = hr;
             error->source = NewBstr(engineSource);

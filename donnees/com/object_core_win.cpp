@@ -1,11 +1,10 @@
-// The COM server: its two exports, the six class factories, the shared QueryInterface, owner-
-// aware counting, IDispatch's refusing slots, the call trace setting and the text helpers.
+// The provider's bottom layer, which calls none of the kinds: object headers, the shared
+// QueryInterface, owner-aware counting and destruction through each kind's slot tables,
+// IDispatch's refusing slots, the call trace setting and the text helpers.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "connection_points.h"
-#include "objects.h"
 #include "provider.h"
 
 namespace {
@@ -14,67 +13,10 @@ enum TraceSetting { TraceUnread, TraceOff, TraceOn };
 TraceSetting traceSetting = TraceUnread;
 volatile LONG liveObjects = 0;
 
-const GUID unknownId = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID dispatchId = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const GUID classFactoryId = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID marshalId = {0x00000003, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID containerId = {0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 
-
-// Class factories: static, never counted.
-struct ClassFactory;
-struct ClassFactorySlots {
-    HRESULT(STDMETHODCALLTYPE* QueryInterface)(ClassFactory* self, const IID* id, void** out);
-    ULONG(STDMETHODCALLTYPE* AddRef)(ClassFactory* self);
-    ULONG(STDMETHODCALLTYPE* Release)(ClassFactory* self);
-    HRESULT(STDMETHODCALLTYPE* CreateInstance)(ClassFactory* self, IUnknown* outer, const IID* id,
-                                               void** out);
-    HRESULT(STDMETHODCALLTYPE* LockServer)(ClassFactory* self, BOOL lock);
-};
-struct ClassFactory {
-    const ClassFactorySlots* slots;
-    int32_t kind;
-};
-
-HRESULT STDMETHODCALLTYPE FactoryQueryInterface(ClassFactory* self, const IID* id, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!SameId(id, unknownId) && !SameId(id, classFactoryId)) return E_NOINTERFACE;
-    *out = self;
-    return S_OK;
-}
-ULONG STDMETHODCALLTYPE FactoryAddRef(ClassFactory*) { return 2; }
-ULONG STDMETHODCALLTYPE FactoryRelease(ClassFactory*) { return 1; }
-HRESULT STDMETHODCALLTYPE FactoryLockServer(ClassFactory*, BOOL) { return S_OK; }
-
-HRESULT STDMETHODCALLTYPE FactoryCreateInstance(ClassFactory* self, IUnknown* outer, const IID* id,
-                                                void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    if (!id) return E_INVALIDARG;
-    IUnknown* made = nullptr;
-    switch (self->kind) {
-    case KindConnection: made = reinterpret_cast<IUnknown*>(NewConnection()); break;
-    case KindCommand: made = reinterpret_cast<IUnknown*>(NewCommand()); break;
-    case KindRecordset: made = reinterpret_cast<IUnknown*>(NewRecordset()); break;
-    case KindParameter: made = reinterpret_cast<IUnknown*>(NewParameter()); break;
-    case KindCatalog: made = reinterpret_cast<IUnknown*>(NewCatalog()); break;
-    case KindJetEngine: made = reinterpret_cast<IUnknown*>(NewJetEngine()); break;
-    }
-    if (!made) return E_OUTOFMEMORY;
-    HRESULT hr = made->QueryInterface(*id, out);
-    made->Release();
-    return hr;
-}
-
-const ClassFactorySlots factorySlots = {FactoryQueryInterface, FactoryAddRef, FactoryRelease,
-                                        FactoryCreateInstance, FactoryLockServer};
-ClassFactory factories[] = {{&factorySlots, KindConnection}, {&factorySlots, KindCommand},
-                            {&factorySlots, KindRecordset},  {&factorySlots, KindParameter},
-                            {&factorySlots, KindCatalog},    {&factorySlots, KindJetEngine}};
-const GUID* const factoryClassIds[] = {&ConnectionClassId, &CommandClassId, &RecordsetClassId,
-                                       &ParameterClassId,  &CatalogClassId, &JetEngineClassId};
 
 void SetUpCallTrace() {
     traceSetting = TraceOff;
@@ -87,40 +29,20 @@ void SetUpCallTrace() {
 
 }  // namespace
 
+extern const GUID UnknownInterfaceId = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+extern const GUID ClassFactoryInterfaceId = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
 int SameId(const IID* a, const GUID& b) { return a && memcmp(a, &b, sizeof(GUID)) == 0; }
-
-// Exported as DllGetClassObject and DllCanUnloadNow (donnees.def): the ids pass as pointers
-// so that a missing one can be told.
-extern "C" HRESULT STDAPICALLTYPE ProviderGetClassObject(const CLSID* classId, const IID* id,
-                                                         void** out) {
-    if (!classId) {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        return CLASS_E_CLASSNOTAVAILABLE;
-    }
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    for (size_t i = 0; i < sizeof factories / sizeof factories[0]; i++) {
-        if (!SameId(classId, *factoryClassIds[i])) continue;
-        if (!SameId(id, unknownId) && !SameId(id, classFactoryId)) return E_NOINTERFACE;
-        *out = &factories[i];
-        return S_OK;
-    }
-    return CLASS_E_CLASSNOTAVAILABLE;
-}
-
-extern "C" HRESULT STDAPICALLTYPE ProviderCanUnloadNow(void) { return S_FALSE; }
 
 int CallTraceOn() {
     if (traceSetting == TraceUnread) SetUpCallTrace();
     return traceSetting == TraceOn;
 }
 
-void InitHeader(ObjectHeader* object, int32_t kind, const void* plain, const void* traced,
-                ObjectHeader* owner) {
-    object->slots = CallTraceOn() ? traced : plain;
+void InitHeader(ObjectHeader* object, const KindSlotTables* tables, ObjectHeader* owner) {
+    object->slots = CallTraceOn() ? tables->traced : tables->plain;
     object->references = 1;
-    object->kind = kind;
+    object->kind = tables->kind;
     memcpy(object->tag, "QLRO", 4);
     object->owner = owner;
 }
@@ -135,7 +57,7 @@ HRESULT CommonQueryInterface(ObjectHeader* object, const IID* id, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!id) return E_INVALIDARG;
-    if (SameId(id, unknownId) || SameId(id, dispatchId)) {
+    if (SameId(id, UnknownInterfaceId) || SameId(id, dispatchId)) {
         ObjectAddRef(object);
         *out = object;
         return S_OK;
@@ -175,20 +97,11 @@ ULONG ObjectRelease(ObjectHeader* object) {
 }
 
 void DestroyObject(ObjectHeader* object) {
-    switch (object->kind) {
-    case KindConnection: DestroyConnection(object); break;
-    case KindCommand: DestroyCommand(object); break;
-    case KindParameters: DestroyParameters(object); break;
-    case KindParameter: DestroyParameter(object); break;
-    case KindRecordset: DestroyRecordset(object); break;
-    case KindCatalog: DestroyCatalog(object); break;
-    case KindProperties: DestroyProperties(object); break;
-    case KindProperty: DestroyProperty(object); break;
-    case KindErrors: DestroyErrors(object); break;
-    case KindError: DestroyError(object); break;
-    default: break;  // owned kinds never reach an own count of zero
-    }
+    // Owned kinds have no destroy routine: they never reach an own count of zero.
+    if (TablesOf(object)->destroy) TablesOf(object)->destroy(object);
 }
+
+void* EmbeddedContainer(ObjectHeader* object) { return reinterpret_cast<char*>(object) + sizeof(ObjectHeader); }
 
 void LogNotDone(int32_t kind, int32_t slot) {
     const char* member = MemberName(kind, slot);

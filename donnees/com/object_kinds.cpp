@@ -2,8 +2,10 @@
 #include "object_kinds.h"
 
 #include <cstring>
+#include <string>
 
 #include "member_lists.h"
+#include "names.h"
 #include "services.h"
 
 namespace {
@@ -64,8 +66,6 @@ uint32_t traceCounters[KindCount + 1][MaxSlotsPerKind];
 
 int ValidKind(int32_t kind) { return kind >= 1 && kind <= KindCount; }
 
-char16_t UpperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
-
 // The member name without its get_, put_ or putref_ prefix.
 const char* BareName(const char* name) {
     if (!strncmp(name, "putref_", 7)) return name + 7;
@@ -73,12 +73,6 @@ const char* BareName(const char* name) {
     return name;
 }
 
-int SameName(const char* member, const char16_t* name) {
-    size_t i = 0;
-    for (; member[i] && name[i]; i++)
-        if (UpperAscii(char16_t(uint8_t(member[i]))) != UpperAscii(name[i])) return 0;
-    return member[i] == 0 && name[i] == 0;
-}
 
 }  // namespace
 
@@ -120,8 +114,9 @@ int LookUpMemberName(int32_t kind, const char16_t* const* names, uint32_t count,
     int result = 1;
     const char16_t* first = names[0];
     if (first) {
+        uint32_t firstLength = uint32_t(std::char_traits<char16_t>::length(first));
         for (int32_t slot = FirstMemberSlot; slot < SlotCount(kind); slot++) {
-            if (SameName(BareName(MemberName(kind, slot)), first)) {
+            if (SameName(first, firstLength, BareName(MemberName(kind, slot)))) {
                 numbers[0] = slot;
                 result = 0;
                 break;

@@ -76,6 +76,7 @@ void DestroyProperties(ObjectHeader* object);
 void DestroyProperty(ObjectHeader* object);
 
 // Connection.
+extern const AdoConnectionSlots &ConnectionPlainSlots, &ConnectionTracedSlots;
 Connection* NewConnection();
 HRESULT OpenConnection(Connection* connection, BSTR text, BSTR userId, BSTR password, LONG options);
 void DestroyConnection(ObjectHeader* object);
@@ -99,13 +100,6 @@ const VARIANT* FollowVariant(const VARIANT* value);
 int32_t VariantIndexOrName(const VARIANT* value, const char16_t** name, uint32_t* nameLength);
 int VariantIsMissing(const VARIANT* value);
 Connection* VariantToOwnConnection(const VARIANT* value);
-
-// Slot tables a handed-back object is checked against before its fields are read.
-extern const AdoConnectionSlots ConnectionPlainSlots, ConnectionTracedSlots;
-extern const AdoCommandSlots CommandPlainSlots, CommandTracedSlots;
-extern const AdoParameterSlots ParameterPlainSlots, ParameterTracedSlots;
-// 1 when the object's slot table is one of this library's two tables of the kind.
-int IsOwnObject(const void* object, const void* plain, const void* traced);
 
 struct TypedValue;
 int VariantToValue(const VARIANT* variant, TypedValue* value);

@@ -13,30 +13,22 @@ namespace {
 Properties* PropertiesOf(AdoProperties* self) { return reinterpret_cast<Properties*>(self); }
 Property* PropertyOf(AdoProperty* self) { return reinterpret_cast<Property*>(self); }
 
-char16_t UpperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
-
-int SameName(BSTR stored, const char16_t* name, uint32_t length) {
-    if (SysStringLen(stored) != length) return 0;
-    for (uint32_t i = 0; i < length; i++)
-        if (UpperAscii(char16_t(stored[i])) != UpperAscii(name[i])) return 0;
-    return 1;
-}
 
 Property* FindProperty(Properties* properties, const char16_t* name, uint32_t length) {
     for (int32_t i = 0; i < properties->count; i++)
-        if (SameName(properties->items[i]->name, name, length)) return properties->items[i];
+        if (SameStoredName(properties->items[i]->name, name, length)) return properties->items[i];
     return nullptr;
 }
 
 }  // namespace
 
-QLR_SLOT_TABLES(Properties, AdoProperties, QLR_PROPERTIES_MEMBERS)
-QLR_SLOT_TABLES(Property, AdoProperty, QLR_PROPERTY_MEMBERS)
+QLR_SLOT_TABLES(Properties, AdoProperties, QLR_PROPERTIES_MEMBERS, DestroyProperties)
+QLR_SLOT_TABLES(Property, AdoProperty, QLR_PROPERTY_MEMBERS, DestroyProperty)
 
 Properties* NewProperties(const char* ownerKindName) {
     Properties* properties = static_cast<Properties*>(AllocateObject(sizeof(Properties)));
     if (!properties) return nullptr;
-    InitHeader(&properties->header, KindProperties, &PropertiesPlainSlots, &PropertiesTracedSlots, nullptr);
+    InitHeader(&properties->header, &PropertiesSlotTables, nullptr);
     properties->ownerKindName = ownerKindName;
     CountObjectMade();
     return properties;
@@ -57,7 +49,7 @@ void SetProperty(Properties* properties, const char16_t* name, uint32_t nameLeng
             free(property);
             return;
         }
-        InitHeader(&property->header, KindProperty, &PropertyPlainSlots, &PropertyTracedSlots, nullptr);
+        InitHeader(&property->header, &PropertySlotTables, nullptr);
         CountObjectMade();
         property->attributes = 0x600;
         VariantInit(&property->value);

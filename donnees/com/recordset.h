@@ -1,4 +1,5 @@
-// Recordset, Fields and Field records (Windows side).
+// Recordset, Fields and Field records (Windows side), and what the Recordset's three files
+// share: recordset_win.cpp (the Recordset's members), fields_win.cpp, recordset_editing_win.cpp.
 #pragma once
 #include "objects.h"
 #include "criteria.h"
@@ -64,6 +65,38 @@ struct Recordset {
     RetiredFields* retired;
     int32_t retiredCount;
 };
+
+QLR_DECLARE_MEMBERS(QLR_RECORDSET_MEMBERS)
+QLR_DECLARE_MEMBERS(QLR_FIELDS_MEMBERS)
+QLR_DECLARE_MEMBERS(QLR_FIELD_MEMBERS)
+
+inline Recordset* RecordsetOf(AdoRecordset* self) { return reinterpret_cast<Recordset*>(self); }
+inline Field* FieldOf(AdoField* self) { return reinterpret_cast<Field*>(self); }
+inline Recordset* RecordsetOfFields(AdoFields* self) { return reinterpret_cast<FieldsObject*>(self)->recordset; }
+inline Errors* ErrorsOf(Recordset* recordset) {
+    return recordset->activeConnection ? recordset->activeConnection->errors : nullptr;
+}
+inline ResultSet* ResultOf(Recordset* recordset) { return recordset->shared ? recordset->shared->result : nullptr; }
+inline int HasResult(Recordset* recordset) { return recordset->state == 1 && ResultOf(recordset) != nullptr; }
+
+// Raises into the ActiveConnection's Errors.
+HRESULT Raise(Recordset* recordset, ProviderError error);
+// Moves to a view position; each Field's chunk reading starts again.
+void SetPosition(Recordset* recordset, int32_t position);
+// Writes a pending edit: every move and view change settles it first.
+HRESULT CommitEdit(Recordset* recordset);
+
+// Fields (fields_win.cpp). The column a Field index names (a position, a name, or a name
+// with or without its table's prefix), or -1; the name found in the index is handed back.
+int32_t FieldLookup(Recordset* recordset, const VARIANT* index, const char16_t** nameOut, uint32_t* nameLengthOut);
+// 1 while the Field's column is in the Recordset's result.
+int FieldLive(Field* field);
+const ResultColumn* ColumnOf(Field* field);
+HRESULT FieldClosed(Field* field);
+// The stored value of a column in the current row, or none without a current row.
+const TypedValue* StoredValue(Recordset* recordset, int32_t column);
+// What the Field shows: the edit buffer's value when edited, else the stored one.
+const TypedValue* CurrentValue(Field* field);
 
 Recordset* NewRecordsetObject();
 // Takes the result over (freed on failure); entry gets a reference of its own when given.

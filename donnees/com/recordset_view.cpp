@@ -6,18 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "names.h"
 #include "typed_value.h"
 
 namespace {
 
-char16_t UpperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
-
-int SameText(const char16_t* a, uint32_t aLength, const char16_t* b) {
-    uint32_t i = 0;
-    for (; i < aLength && b[i]; i++)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return 0;
-    return i == aLength && b[i] == 0;
-}
 
 int IsWord(const char16_t* text, uint32_t length, uint32_t at, const char* word) {
     uint32_t n = uint32_t(strlen(word));
@@ -53,7 +46,7 @@ int ParseSortText(const char16_t* text, uint32_t length, const ResultSet* result
         if (IsWord(text, length, i, "DESC")) descending = 1, i += 4;
         else if (IsWord(text, length, i, "ASC")) i += 3;
         for (int32_t c = 0; c < result->columnCount; c++) {
-            if (result->columns[c].name && SameText(name, nameLength, result->columns[c].name)) {
+            if (result->columns[c].name && SameName(name, nameLength, result->columns[c].name)) {
                 keys[count].column = c;
                 keys[count].descending = descending;
                 count++;
@@ -145,6 +138,16 @@ int ViewMovePrevious(RecordsetView* view) {
         return 0;
     }
     return 1;
+}
+
+void ViewDropCurrent(RecordsetView* view) {
+    int32_t dropped = view->rows[view->position];
+    memmove(view->rows + view->position, view->rows + view->position + 1,
+            sizeof(int32_t) * size_t(view->count - view->position - 1));
+    view->count--;
+    view->rowToView[dropped] = -1;
+    for (int32_t p = view->position; p < view->count; p++) view->rowToView[view->rows[p]] = p;
+    view->currentDeleted = 1;
 }
 
 void ViewMoveFirst(RecordsetView* view) { SetViewPosition(view, 0); }

@@ -37,6 +37,9 @@ void FreeView(RecordsetView* view);
 // Moves: 0 done, 1 no current record (nothing changed).
 int ViewMoveNext(RecordsetView* view);
 int ViewMovePrevious(RecordsetView* view);
+// The current row, just deleted, leaves the view; the position stays where the following row
+// now stands, marked deleted until the next move.
+void ViewDropCurrent(RecordsetView* view);
 void ViewMoveFirst(RecordsetView* view);
 void ViewMoveLast(RecordsetView* view);
 // a + b held at the int64 limits instead of wrapping.

@@ -47,40 +47,35 @@ std::vector<int> Order(const RecordsetView& view, const ResultSet* result) {
     return ids;
 }
 
-// Whole rows in view order, "Id Name" each: tied keys show which row came first.
-std::vector<std::string> ViewRows(const RecordsetView& view, const ResultSet* result) {
-    std::vector<std::string> rows;
-    for (int32_t p = 0; p < view.count; p++) {
-        const TypedValue* v = result->rows[view.rows[p]].values;
-        std::string row = v[0].kind == ValueNull ? "-1" : std::to_string(v[0].integer);
-        row += " ";
-        for (uint32_t i = 0; i < v[1].text.length; i++) row += char(v[1].text.chars[i]);
-        rows.push_back(row);
-    }
-    return rows;
-}
+std::vector<int32_t> ResultRows(const RecordsetView& view) { return std::vector<int32_t>(view.rows, view.rows + view.count); }
 
 TEST(RecordsetViewSort, KeysSortWithNullsFirstAscendingAndStableTies) {
     ResultSet* result = MakeResult({3, -1, 1, 2, 1}, {u"c", u"n", u"b", u"a", u"a"});
-    typedef std::vector<std::string> Rows;
     struct Case {
         std::u16string sort;
-        Rows rows;
+        std::vector<int> ids;
+        std::vector<int32_t> rows;  // result rows in view order: ties keep the result's order
     } cases[] = {
-        {u"Id", {"-1 n", "1 b", "1 a", "2 a", "3 c"}},
-        {u"id DESC", {"3 c", "2 a", "1 b", "1 a", "-1 n"}},
-        {u"Id desc, [Full Name]", {"3 c", "2 a", "1 a", "1 b", "-1 n"}},
-        {u"[Full Name] ASC, Id", {"1 a", "2 a", "1 b", "3 c", "-1 n"}},
-        {u"Unknown, Id", {"-1 n", "1 b", "1 a", "2 a", "3 c"}},
-        {u"Unknown", {"3 c", "-1 n", "1 b", "2 a", "1 a"}},
-        {u"[] Id", {"3 c", "-1 n", "1 b", "2 a", "1 a"}},
+        {u"Id", {-1, 1, 1, 2, 3}, {1, 2, 4, 3, 0}},
+        {u"id DESC", {3, 2, 1, 1, -1}, {0, 3, 2, 4, 1}},
+        {u"Id desc, [Full Name]", {3, 2, 1, 1, -1}, {0, 3, 4, 2, 1}},
+        {u"[Full Name] ASC, Id", {1, 2, 1, 3, -1}, {4, 3, 2, 0, 1}},
+        {u"[Full Name]", {2, 1, 1, 3, -1}, {3, 4, 2, 0, 1}},
+        {u"Unknown, Id", {-1, 1, 1, 2, 3}, {1, 2, 4, 3, 0}},
+        {u"Unknown", {3, -1, 1, 2, 1}, {0, 1, 2, 3, 4}},
+        {u"[] Id", {3, -1, 1, 2, 1}, {0, 1, 2, 3, 4}},
+        // A name is a column's only when whole: the start of one names none.
+        {u"[Full]", {3, -1, 1, 2, 1}, {0, 1, 2, 3, 4}},
+        {u"I", {3, -1, 1, 2, 1}, {0, 1, 2, 3, 4}},
+        {u"[Full Name2], Id", {-1, 1, 1, 2, 3}, {1, 2, 4, 3, 0}},
     };
     for (const Case& c : cases) {
         SortKey keys[MaxSortKeys];
         int n = ParseSortText(c.sort.c_str(), uint32_t(c.sort.size()), result, keys);
         RecordsetView view = {};
         ASSERT_TRUE(RebuildView(&view, result, nullptr, nullptr, keys, n));
-        EXPECT_EQ(c.rows, ViewRows(view, result)) << std::string(c.sort.begin(), c.sort.end());
+        EXPECT_EQ(c.ids, Order(view, result));
+        EXPECT_EQ(c.rows, ResultRows(view)) << std::string(c.sort.begin(), c.sort.end());
         // Bookmarks name result rows whatever the order.
         EXPECT_EQ(view.rowToView[0], BookmarkPosition(&view, 1.0));
         FreeView(&view);
@@ -139,6 +134,11 @@ TEST(RecordsetViewMoves, BofEofAndPositionsOnEmptyOneAndThreeRows) {
     }
 }
 
+int IdAt(const RecordsetView& view, const ResultSet* result) {
+    if (view.position < 0 || view.position >= view.count) return -1;
+    return result->rows[view.rows[view.position]].values[0].integer;
+}
+
 TEST(RecordsetViewMoves, DeleteThenMoveNextLandsOnTheFollowingRow) {
     ResultSet* result = MakeResult({1, 2, 3}, {u"a", u"b", u"c"});
     RecordsetView view = {};
@@ -150,6 +150,31 @@ TEST(RecordsetViewMoves, DeleteThenMoveNextLandsOnTheFollowingRow) {
     EXPECT_EQ((std::vector<int>{1, 3}), Order(view, result));
     FreeView(&view);
     FreeResultSet(result);
+    // Delete as a Recordset does it: the row leaves the view and the position stays, so
+    // MoveNext lands on the row that followed and MovePrevious on the one before.
+    struct Case {
+        int32_t deleted;
+        int next;      // id after MoveNext, -1 EOF
+        int previous;  // id after MovePrevious, -1 BOF
+    } cases[] = {{0, 2, -1}, {1, 3, 1}, {2, -1, 2}};
+    for (const Case& c : cases) {
+        for (int forward : {1, 0}) {
+            result = MakeResult({1, 2, 3}, {u"a", u"b", u"c"});
+            ASSERT_TRUE(RebuildView(&view, result, nullptr, nullptr, nullptr, 0));
+            SetViewPosition(&view, c.deleted);
+            result->rows[c.deleted].deleted = 1;
+            ViewDropCurrent(&view);
+            EXPECT_EQ(2, view.count);
+            EXPECT_EQ(-1, view.rowToView[c.deleted]);
+            EXPECT_FALSE(ViewEof(&view, 0));
+            EXPECT_EQ(0, forward ? ViewMoveNext(&view) : ViewMovePrevious(&view));
+            EXPECT_EQ(forward ? c.next : c.previous, IdAt(view, result)) << c.deleted << " " << forward;
+            EXPECT_EQ(forward && c.next < 0, ViewEof(&view, 0));
+            EXPECT_EQ(!forward && c.previous < 0, ViewBof(&view, 0));
+            FreeView(&view);
+            FreeResultSet(result);
+        }
+    }
 }
 
 TEST(RecordsetViewBookmarks, OutOfRangeAndNanBookmarksAreRefused) {

@@ -1,62 +1,36 @@
-// Recordset: opening, the view over its result, moves and bookmarks, Sort and filter
-// constants, clones, and its Fields and Field objects.
+// Recordset: opening, the view over its result, moves and bookmarks, Sort, Filter, Index,
+// Find and Seek, clones and GetRows. Its Fields are in fields_win.cpp, editing in
+// recordset_editing_win.cpp.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "command.h"
 #include "database.h"
 #include "recordset.h"
 #include "coerce.h"
-#include "row_writer.h"
-#include "rows.h"
 #include "table_definition.h"
 #include "table_result.h"
 #include "typed_value.h"
 
-// Members not served yet answer as not done; each served one below replaces its fallback.
-#define QLR_FALLBACK(Self, member, mark, parameters)                                   \
-    template <class... A>                                                              \
-    HRESULT STDMETHODCALLTYPE Member_##member(Self*, A...) {                           \
-        LogNotDone(KindOf<Self>::value, QLR_SLOT_NUMBER(Self, member));                \
-        return E_NOTIMPL;                                                              \
-    }
-QLR_RECORDSET_MEMBERS(QLR_FALLBACK)
-QLR_FIELDS_MEMBERS(QLR_FALLBACK)
-QLR_FIELD_MEMBERS(QLR_FALLBACK)
+HRESULT Raise(Recordset* recordset, ProviderError error) { return RaiseCatalogued(ErrorsOf(recordset), error); }
 
 namespace {
 
 const int32_t RetiredColumn = 2147483647;
 
-Recordset* RecordsetOf(AdoRecordset* self) { return reinterpret_cast<Recordset*>(self); }
-Field* FieldOf(AdoField* self) { return reinterpret_cast<Field*>(self); }
-Recordset* RecordsetOfFields(AdoFields* self) { return reinterpret_cast<FieldsObject*>(self)->recordset; }
-
-Errors* ErrorsOf(Recordset* recordset) {
-    return recordset->activeConnection ? recordset->activeConnection->errors : nullptr;
-}
-HRESULT Raise(Recordset* recordset, ProviderError error) { return RaiseCatalogued(ErrorsOf(recordset), error); }
-
-ResultSet* ResultOf(Recordset* recordset) { return recordset->shared ? recordset->shared->result : nullptr; }
-int HasResult(Recordset* recordset) { return recordset->state == 1 && ResultOf(recordset) != nullptr; }
-
-HRESULT GetInt(LONG* out, int32_t value) {
-    if (!out) return E_POINTER;
-    *out = value;
-    return S_OK;
-}
-
 void ResetChunks(Recordset* recordset) {
     for (int32_t i = 0; i < recordset->fieldCount; i++) recordset->fieldArray[i]->chunkOffset = 0;
 }
+
+}  // namespace
 
 void SetPosition(Recordset* recordset, int32_t position) {
     SetViewPosition(&recordset->view, position);
     ResetChunks(recordset);
 }
+
+namespace {
 
 int FilterConstant(Recordset* recordset, int32_t* constant) {
     const VARIANT* filter = &recordset->filter;
@@ -69,8 +43,6 @@ int FilterConstant(Recordset* recordset, int32_t* constant) {
 }
 
 int PassNone(void*, const ResultSet*, int32_t) { return 0; }
-// Writes a pending edit: every move and view change settles it first.
-HRESULT CommitEdit(Recordset* recordset);
 int PassCriteria(void* context, const ResultSet* result, int32_t row) {
     return RowMeetsCriteria(result, row, static_cast<const Criteria*>(context));
 }
@@ -81,8 +53,6 @@ void LogRefused(const char* what, const VARIANT* text, size_t chars) {
     DebugLog("%s refuse : %s", what, shown);
 }
 
-char16_t UpperLetter(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
-
 // The base table's index named by Index (foreign keys excepted), or none.
 const IndexDefinition* IndexByName(Recordset* recordset) {
     ResultSet* result = ResultOf(recordset);
@@ -92,9 +62,7 @@ const IndexDefinition* IndexByName(Recordset* recordset) {
     for (int32_t i = 0; i < table->logicalIndexCount; i++) {
         const IndexDefinition& index = table->indexes[i];
         if (index.foreignKey || !index.name) continue;
-        UINT k = 0;
-        while (k < length && index.name[k] && UpperLetter(index.name[k]) == UpperLetter(char16_t(recordset->index[k]))) k++;
-        if (k == length && index.name[k] == 0) return &index;
+        if (SameName(BstrText(recordset->index), length, index.name)) return &index;
     }
     return nullptr;
 }
@@ -170,9 +138,7 @@ void CloseData(Recordset* recordset) {
 
 }  // namespace
 
-extern const AdoRecordsetSlots RecordsetPlainSlots, RecordsetTracedSlots;
-extern const AdoFieldsSlots FieldsPlainSlots, FieldsTracedSlots;
-extern const AdoFieldSlots FieldPlainSlots, FieldTracedSlots;
+extern const KindSlotTables RecordsetSlotTables, FieldsSlotTables, FieldSlotTables;
 
 namespace {
 
@@ -192,7 +158,7 @@ HRESULT AttachResult(Recordset* recordset, SharedResult* shared) {
             ok = 0;
             break;
         }
-        InitHeader(&field->header, KindField, &FieldPlainSlots, &FieldTracedSlots, &recordset->header);
+        InitHeader(&field->header, &FieldSlotTables, &recordset->header);
         field->recordset = recordset;
         field->column = c;
         recordset->fieldArray[c] = field;
@@ -323,10 +289,10 @@ HRESULT SetActiveConnection(Recordset* recordset, const VARIANT* value) {
 Recordset* NewRecordsetObject() {
     Recordset* recordset = static_cast<Recordset*>(AllocateObject(sizeof(Recordset)));
     if (!recordset) return nullptr;
-    InitHeader(&recordset->header, KindRecordset, &RecordsetPlainSlots, &RecordsetTracedSlots, nullptr);
+    InitHeader(&recordset->header, &RecordsetSlotTables, nullptr);
     CountObjectMade();
     InitContainer(&recordset->container, &recordset->header);
-    InitHeader(&recordset->fields.header, KindFields, &FieldsPlainSlots, &FieldsTracedSlots, &recordset->header);
+    InitHeader(&recordset->fields.header, &FieldsSlotTables, &recordset->header);
     recordset->fields.recordset = recordset;
     recordset->source = NewBstr(u"");
     recordset->sort = NewBstr(u"");
@@ -1066,532 +1032,6 @@ HRESULT STDMETHODCALLTYPE Member__xClone(AdoRecordset* self, AdoRecordset** valu
     return CloneRecordset(RecordsetOf(self), -1, value);
 }
 
-// Fields and Field.
-
-namespace {
-
-char16_t UpperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
-
-int SameName(const char16_t* a, uint32_t aLength, const char16_t* b) {
-    uint32_t i = 0;
-    for (; i < aLength && b[i]; i++)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return 0;
-    return i == aLength && b[i] == 0;
-}
-
-int32_t FieldLookup(Recordset* recordset, const VARIANT* index, const char16_t** nameOut, uint32_t* nameLengthOut) {
-    const char16_t* name = nullptr;
-    uint32_t nameLength = 0;
-    int32_t position = VariantIndexOrName(index, &name, &nameLength);
-    *nameOut = name;
-    *nameLengthOut = nameLength;
-    ResultSet* result = ResultOf(recordset);
-    if (!result) return -1;
-    if (!name) return position >= 0 && position < recordset->fieldCount ? position : -1;
-    for (int32_t c = 0; c < recordset->fieldCount; c++)
-        if (SameName(name, nameLength, result->columns[c].name)) return c;
-    uint32_t dot = 0;
-    while (dot < nameLength && name[dot] != '.') dot++;
-    for (int32_t c = 0; c < recordset->fieldCount; c++) {
-        const char16_t* column = result->columns[c].name;
-        if (dot < nameLength && SameName(name + dot + 1, nameLength - dot - 1, column)) return c;
-        const char16_t* columnDot = column;
-        while (*columnDot && *columnDot != '.') columnDot++;
-        if (*columnDot && SameName(name, nameLength, columnDot + 1)) return c;
-    }
-    return -1;
-}
-
-int FieldLive(Field* field) {
-    Recordset* recordset = field->recordset;
-    ResultSet* result = ResultOf(recordset);
-    return result && field->column < result->columnCount;
-}
-
-const ResultColumn* ColumnOf(Field* field) { return &ResultOf(field->recordset)->columns[field->column]; }
-
-const TypedValue* StoredValue(Recordset* recordset, int32_t column) {
-    const RecordsetView& view = recordset->view;
-    if (view.currentDeleted || view.position < 0 || view.position >= view.count) return nullptr;
-    return &ResultOf(recordset)->rows[view.rows[view.position]].values[column];
-}
-
-const TypedValue* CurrentValue(Field* field) {
-    Recordset* recordset = field->recordset;
-    if (recordset->editMode == 2 || (recordset->editMode == 1 && recordset->changed[field->column]))
-        return &recordset->editBuffer[field->column];
-    return StoredValue(recordset, field->column);
-}
-
-HRESULT FieldClosed(Field*) { return HRESULT(ProviderErrors[ErrorObjectClosed].hresult); }
-
-}  // namespace
-
-HRESULT STDMETHODCALLTYPE Member_get_Count(AdoFields* self, LONG* value) {
-    Recordset* recordset = RecordsetOfFields(self);
-    return GetInt(value, ResultOf(recordset) ? recordset->fieldCount : 0);
-}
-
-HRESULT STDMETHODCALLTYPE Member_Refresh(AdoFields*) { return S_OK; }
-
-HRESULT STDMETHODCALLTYPE Member_get_Item(AdoFields* self, VARIANT index, AdoField** value) {
-    Recordset* recordset = RecordsetOfFields(self);
-    if (!value) return E_POINTER;
-    *value = nullptr;
-    const char16_t* name;
-    uint32_t nameLength;
-    int32_t column = FieldLookup(recordset, &index, &name, &nameLength);
-    if (column < 0) {
-        if (name) {
-            char shown[80];
-            CopyForLog(shown, 79, name, long(nameLength));
-            DebugLog("champ « %s » absent du jeu de lignes", shown);
-        }
-        return Raise(recordset, ErrorItemNotFound);
-    }
-    Field* field = recordset->fieldArray[column];
-    ObjectAddRef(&field->header);
-    *value = reinterpret_cast<AdoField*>(field);
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Member_get_Collect(AdoRecordset* self, VARIANT index, VARIANT* value) {
-    Recordset* recordset = RecordsetOf(self);
-    if (!value) return E_POINTER;
-    const char16_t* name;
-    uint32_t nameLength;
-    int32_t column = FieldLookup(recordset, &index, &name, &nameLength);
-    if (column < 0) return Raise(recordset, ErrorItemNotFound);
-    const TypedValue* current = CurrentValue(recordset->fieldArray[column]);
-    if (!current) return Raise(recordset, ErrorNoCurrentRecord);
-    return ValueToVariant(current, value);
-}
-
-HRESULT STDMETHODCALLTYPE Member_get_Name(AdoField* self, BSTR* value) {
-    Field* field = FieldOf(self);
-    if (!value) return E_POINTER;
-    if (!FieldLive(field)) return FieldClosed(field);
-    return HandOutText(value, ColumnOf(field)->name);
-}
-
-HRESULT STDMETHODCALLTYPE Member_get_Type(AdoField* self, LONG* value) {
-    Field* field = FieldOf(self);
-    if (!value) return E_POINTER;
-    if (!FieldLive(field)) return FieldClosed(field);
-    *value = FieldAdoType(ColumnOf(field));
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Member_get_DefinedSize(AdoField* self, ADO_LONGPTR* value) {
-    Field* field = FieldOf(self);
-    if (!value) return E_POINTER;
-    if (!FieldLive(field)) return FieldClosed(field);
-    *value = ADO_LONGPTR(FieldDefinedSize(ColumnOf(field)));
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Member_get_Precision(AdoField* self, BYTE* value) {
-    Field* field = FieldOf(self);
-    if (!value) return E_POINTER;
-    if (!FieldLive(field)) return FieldClosed(field);
-    *value = FieldPrecision(ColumnOf(field));
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Member_get_NumericScale(AdoField* self, BYTE* value) {
-    Field* field = FieldOf(self);
-    if (!value) return E_POINTER;
-    if (!FieldLive(field)) return FieldClosed(field);
-    *value = FieldAdoType(ColumnOf(field)) == 131 ? ColumnOf(field)->scale : 255;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Member_get_Attributes(AdoField* self, LONG* value) {
-    Field* field = FieldOf(self);
-    if (!value) return E_POINTER;
-    if (!FieldLive(field)) return FieldClosed(field);
-    const ResultColumn* column = ColumnOf(field);
-    int autoincrement = column->baseColumnType == 4 && (column->flags & 4);
-    LONG attributes = 0x40 | 0x02;
-    if (column->baseColumn >= 0)
-        attributes |= field->recordset->cursorLocation == 3 || autoincrement ? 0x08 : 0x04;
-    if (column->valueKind != ValueBinary && column->valueKind != ValueText) attributes |= 0x10;
-    if ((column->flags & 2) && column->valueKind != ValueYesNo && !autoincrement) attributes |= 0x20;
-    int32_t type = FieldAdoType(column);
-    if (type == 203 || type == 205) attributes |= 0x80;
-    *value = attributes;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Member_get_ActualSize(AdoField* self, ADO_LONGPTR* value) {
-    Field* field = FieldOf(self);
-    if (!value) return E_POINTER;
-    if (!FieldLive(field)) return FieldClosed(field);
-    const TypedValue* current = CurrentValue(field);
-    if (!current) return Raise(field->recordset, ErrorNoCurrentRecord);
-    switch (current->kind) {
-    case ValueNull: *value = 0; break;
-    case ValueText: *value = ADO_LONGPTR(current->text.length) * 2; break;
-    case ValueBinary: *value = ADO_LONGPTR(current->binary.length); break;
-    default: *value = ADO_LONGPTR(FieldDefinedSize(ColumnOf(field))); break;
-    }
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Member_get_Value(AdoField* self, VARIANT* value) {
-    Field* field = FieldOf(self);
-    if (!value) return E_POINTER;
-    if (!FieldLive(field)) return FieldClosed(field);
-    const TypedValue* current = CurrentValue(field);
-    if (!current) return Raise(field->recordset, ErrorNoCurrentRecord);
-    return ValueToVariant(current, value);
-}
-
-namespace {
-HRESULT StoredOrNull(Field* field, VARIANT* value) {
-    if (!value) return E_POINTER;
-    if (!FieldLive(field)) return FieldClosed(field);
-    const TypedValue* stored = StoredValue(field->recordset, field->column);
-    if (!stored) {
-        VariantInit(value);
-        V_VT(value) = VT_NULL;
-        return S_OK;
-    }
-    return ValueToVariant(stored, value);
-}
-}  // namespace
-
-HRESULT STDMETHODCALLTYPE Member_get_OriginalValue(AdoField* self, VARIANT* value) {
-    return StoredOrNull(FieldOf(self), value);
-}
-HRESULT STDMETHODCALLTYPE Member_get_UnderlyingValue(AdoField* self, VARIANT* value) {
-    return StoredOrNull(FieldOf(self), value);
-}
-HRESULT STDMETHODCALLTYPE Member_get_DataFormat(AdoField*, IUnknown** value) {
-    if (!value) return E_POINTER;
-    *value = nullptr;
-    return S_OK;
-}
-HRESULT STDMETHODCALLTYPE Member_get_Status(AdoField*, LONG* value) { return GetInt(value, 0); }
-
-HRESULT STDMETHODCALLTYPE Member_get_Properties(AdoField* self, AdoProperties** value) {
-    Field* field = FieldOf(self);
-    if (!value) return E_POINTER;
-    if (!field->properties) {
-        if (!FieldLive(field)) return FieldClosed(field);
-        Properties* properties = NewProperties("Field");
-        if (!properties) return E_OUTOFMEMORY;
-        const ResultColumn* column = ColumnOf(field);
-        SetTextProperty(properties, "BASECOLUMNNAME", column->baseColumnName ? column->baseColumnName : u"");
-        SetTextProperty(properties, "BASETABLENAME", column->baseTableName ? column->baseTableName : u"");
-        SetTextProperty(properties, "BASECATALOGNAME", u"");
-        SetTextProperty(properties, "BASESCHEMANAME", u"");
-        SetIntProperty(properties, "KEYCOLUMN", column->key, 1);
-        SetIntProperty(properties, "ISAUTOINCREMENT", column->baseColumnType == 4 && (column->flags & 4), 1);
-        SetTextProperty(properties, "RELATIONCONDITIONS", u"");
-        SetTextProperty(properties, "CALCULATIONINFO", u"");
-        SetIntProperty(properties, "OPTIMIZE", 0, 1);
-        field->properties = properties;
-    }
-    ObjectAddRef(&field->properties->header);
-    *value = reinterpret_cast<AdoProperties*>(field->properties);
-    return S_OK;
-}
-
-
-// Editing: one row at a time through the EditBuffer, written with the engine's row writer.
-
-namespace {
-
-DatabaseHandle* WriteDatabase(Recordset* recordset) {
-    ResultSet* result = ResultOf(recordset);
-    if (result && result->baseDatabase) return result->baseDatabase;
-    Connection* connection = recordset->activeConnection;
-    return connection && connection->openDatabase ? connection->openDatabase->database : nullptr;
-}
-
-int Updatable(Recordset* recordset) {
-    ResultSet* result = ResultOf(recordset);
-    Connection* connection = recordset->activeConnection;
-    DatabaseHandle* database = WriteDatabase(recordset);
-    return result && result->baseTable && recordset->lockType != 1 && connection && connection->openDatabase &&
-           database && !database->readOnly;
-}
-
-int HasCurrentRow(Recordset* recordset) {
-    const RecordsetView& view = recordset->view;
-    return ResultOf(recordset) && !view.currentDeleted && view.position >= 0 && view.position < view.count;
-}
-
-void CancelEdit(Recordset* recordset) {
-    ResultSet* result = ResultOf(recordset);
-    if (result && recordset->editBuffer)
-        for (int32_t c = 0; c < result->columnCount; c++) {
-            FreeValue(&recordset->editBuffer[c]);
-            recordset->changed[c] = 0;
-        }
-    recordset->editMode = 0;
-}
-
-HRESULT BeginEdit(Recordset* recordset) {
-    if (recordset->editMode) return S_OK;
-    if (!HasCurrentRow(recordset)) return Raise(recordset, ErrorNoCurrentRecord);
-    recordset->editMode = 1;
-    memset(recordset->changed, 0, size_t(ResultOf(recordset)->columnCount > 0 ? ResultOf(recordset)->columnCount : 1));
-    return S_OK;
-}
-
-HRESULT RaiseEngineText(Recordset* recordset, const char* text) {
-    char16_t wide[200];
-    size_t n = 0;
-    for (; text[n] && n < 199; n++) wide[n] = char16_t(uint8_t(text[n]));
-    wide[n] = 0;
-    return RaiseError(ErrorsOf(recordset), E_FAIL, n ? wide : ProviderErrors[ErrorReadOnly].text);
-}
-
-void CountWrite(Recordset* recordset) {
-    Connection* connection = recordset->activeConnection;
-    if (connection && connection->openDatabase) connection->openDatabase->changeCount++;
-    NoteConnectionWrite(connection);
-}
-
-HRESULT CommitEdit(Recordset* recordset) {
-    DatabaseHandle* database = WriteDatabase(recordset);
-    if (!database) return recordset->editMode ? Raise(recordset, ErrorReadOnly) : S_OK;
-    if (!recordset->editMode) return S_OK;
-    if (!Updatable(recordset)) return Raise(recordset, ErrorReadOnly);
-    ResultSet* result = ResultOf(recordset);
-    TableDefinition* table = result->baseTable;
-    size_t width = size_t(table->columnCount > 0 ? table->columnCount : 1);
-    TypedValue* row = static_cast<TypedValue*>(calloc(width, sizeof(TypedValue)));
-    if (!row) return E_OUTOFMEMORY;
-    char error[200] = "";
-    uint32_t rowId = NewRowId;
-    int ok = 1;
-    if (recordset->editMode == 1) {
-        if (!HasCurrentRow(recordset)) {
-            free(row);
-            CancelEdit(recordset);
-            return Raise(recordset, ErrorNoCurrentRecord);
-        }
-        rowId = result->rows[recordset->view.rows[recordset->view.position]].rowId;
-        ok = ReadRowById(database, table, rowId, row, error, sizeof error);
-    }
-    for (int32_t c = 0; ok && c < result->columnCount; c++) {
-        int32_t base = result->columns[c].baseColumn;
-        if (!recordset->changed[c] || base < 0 || base >= table->columnCount) continue;
-        FreeValue(&row[base]);
-        ok = CopyValue(&row[base], &recordset->editBuffer[c]);
-        if (!ok) snprintf(error, sizeof error, "out of memory");
-    }
-    if (ok) ok = WriteRow(database, table, &rowId, row, recordset->editMode == 2, error, sizeof error);
-    if (!ok) {
-        FreeRowValues(row, width);
-        return RaiseEngineText(recordset, error);
-    }
-    int taken = TakeWrittenRow(&recordset->view, result, rowId, row, table->columnCount, recordset->editMode == 2);
-    FreeRowValues(row, width);
-    CountWrite(recordset);
-    CancelEdit(recordset);
-    // The row is written; only this Recordset's copy of it is missing.
-    return taken ? S_OK : E_OUTOFMEMORY;
-}
-
-HRESULT PutFieldValue(Field* field, const VARIANT* value) {
-    if (!FieldLive(field)) return FieldClosed(field);
-    Recordset* recordset = field->recordset;
-    const ResultColumn* column = ColumnOf(field);
-    if (!Updatable(recordset) || column->baseColumn < 0) return Raise(recordset, ErrorReadOnly);
-    HRESULT hr = BeginEdit(recordset);
-    if (FAILED(hr)) return hr;
-    TypedValue converted;
-    if (!VariantToValue(value, &converted) || !CoerceForField(&converted, column)) {
-        FreeValue(&converted);
-        return Raise(recordset, ErrorWrongValueType);
-    }
-    if (converted.kind == ValueText && column->baseColumnType == JetText && converted.text.length > column->size) {
-        FreeValue(&converted);
-        return Raise(recordset, ErrorMultipleStep);
-    }
-    FreeValue(&recordset->editBuffer[field->column]);
-    recordset->editBuffer[field->column] = converted;
-    recordset->changed[field->column] = 1;
-    return S_OK;
-}
-
-HRESULT PutFieldList(Recordset* recordset, const VARIANT* fields, const VARIANT* values) {
-    fields = FollowVariant(fields);
-    values = FollowVariant(values);
-    if (!fields || VariantIsMissing(fields)) return S_OK;
-    if (V_VT(fields) == (VT_ARRAY | VT_VARIANT) && values && V_VT(values) == (VT_ARRAY | VT_VARIANT)) {
-        SAFEARRAY* names = V_ARRAY(fields);
-        SAFEARRAY* given = V_ARRAY(values);
-        if (!names || !given || SafeArrayGetDim(names) != 1 || SafeArrayGetDim(given) != 1) return S_OK;
-        ULONG count = names->rgsabound[0].cElements < given->rgsabound[0].cElements ? names->rgsabound[0].cElements
-                                                                                      : given->rgsabound[0].cElements;
-        for (ULONG i = 0; i < count; i++) {
-            const char16_t* name;
-            uint32_t length;
-            int32_t column = FieldLookup(recordset, &static_cast<VARIANT*>(names->pvData)[i], &name, &length);
-            if (column < 0) return Raise(recordset, ErrorItemNotFound);
-            HRESULT hr = PutFieldValue(recordset->fieldArray[column], &static_cast<VARIANT*>(given->pvData)[i]);
-            if (FAILED(hr)) return hr;
-        }
-        return S_OK;
-    }
-    if (V_VT(fields) & VT_ARRAY) return S_OK;
-    const char16_t* name;
-    uint32_t length;
-    int32_t column = FieldLookup(recordset, fields, &name, &length);
-    if (column < 0) return Raise(recordset, ErrorItemNotFound);
-    return PutFieldValue(recordset->fieldArray[column], values);
-}
-
-HRESULT DeleteCurrentRow(Recordset* recordset) {
-    if (!Updatable(recordset)) return Raise(recordset, ErrorReadOnly);
-    if (!HasCurrentRow(recordset)) return Raise(recordset, ErrorNoCurrentRecord);
-    CancelEdit(recordset);
-    ResultSet* result = ResultOf(recordset);
-    RecordsetView& view = recordset->view;
-    int32_t resultRow = view.rows[view.position];
-    char error[200] = "";
-    if (!DeleteRow(WriteDatabase(recordset), result->baseTable, result->rows[resultRow].rowId, error, sizeof error))
-        return RaiseEngineText(recordset, error);
-    CountWrite(recordset);
-    result->rows[resultRow].deleted = 1;
-    memmove(view.rows + view.position, view.rows + view.position + 1, sizeof(int32_t) * (view.count - view.position - 1));
-    view.count--;
-    view.rowToView[resultRow] = -1;
-    for (int32_t p = view.position; p < view.count; p++) view.rowToView[view.rows[p]] = p;
-    view.currentDeleted = 1;
-    return S_OK;
-}
-
-}  // namespace
-
-HRESULT STDMETHODCALLTYPE Member_AddNew(AdoRecordset* self, VARIANT fieldList, VARIANT values) {
-    Recordset* recordset = RecordsetOf(self);
-    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
-    if (!Updatable(recordset)) return Raise(recordset, ErrorReadOnly);
-    HRESULT hr = CommitEdit(recordset);
-    if (FAILED(hr)) return hr;
-    CancelEdit(recordset);
-    recordset->editMode = 2;
-    const VARIANT* fields = FollowVariant(&fieldList);
-    if (!fields || VariantIsMissing(fields)) return S_OK;
-    hr = PutFieldList(recordset, &fieldList, &values);
-    if (FAILED(hr)) return hr;
-    return CommitEdit(recordset);
-}
-
-HRESULT STDMETHODCALLTYPE Member_Update(AdoRecordset* self, VARIANT fields, VARIANT values) {
-    Recordset* recordset = RecordsetOf(self);
-    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
-    const VARIANT* given = FollowVariant(&fields);
-    if (given && !VariantIsMissing(given)) {
-        HRESULT hr = PutFieldList(recordset, &fields, &values);
-        if (FAILED(hr)) return hr;
-    }
-    return CommitEdit(recordset);
-}
-
-HRESULT STDMETHODCALLTYPE Member_UpdateBatch(AdoRecordset* self, LONG) {
-    Recordset* recordset = RecordsetOf(self);
-    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
-    return CommitEdit(recordset);
-}
-
-HRESULT STDMETHODCALLTYPE Member_CancelUpdate(AdoRecordset* self) {
-    Recordset* recordset = RecordsetOf(self);
-    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
-    CancelEdit(recordset);
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Member_CancelBatch(AdoRecordset* self, LONG) { return Member_CancelUpdate(self); }
-
-HRESULT STDMETHODCALLTYPE Member_Delete(AdoRecordset* self, LONG) {
-    Recordset* recordset = RecordsetOf(self);
-    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
-    if (recordset->editMode == 2) {
-        CancelEdit(recordset);
-        return S_OK;
-    }
-    return DeleteCurrentRow(recordset);
-}
-
-HRESULT STDMETHODCALLTYPE Member_put_Collect(AdoRecordset* self, VARIANT index, VARIANT value) {
-    Recordset* recordset = RecordsetOf(self);
-    if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
-    const char16_t* name;
-    uint32_t length;
-    int32_t column = FieldLookup(recordset, &index, &name, &length);
-    if (column < 0) return Raise(recordset, ErrorItemNotFound);
-    return PutFieldValue(recordset->fieldArray[column], &value);
-}
-
-HRESULT STDMETHODCALLTYPE Member_put_Value(AdoField* self, VARIANT value) { return PutFieldValue(FieldOf(self), &value); }
-
-HRESULT STDMETHODCALLTYPE Member_GetChunk(AdoField* self, LONG length, VARIANT* value) {
-    Field* field = FieldOf(self);
-    if (!value) return E_POINTER;
-    if (!FieldLive(field)) return FieldClosed(field);
-    const TypedValue* current = CurrentValue(field);
-    if (!current) return Raise(field->recordset, ErrorNoCurrentRecord);
-    if (current->kind != ValueText && current->kind != ValueBinary) return ValueToVariant(current, value);
-    uint32_t total = current->kind == ValueText ? current->text.length : current->binary.length;
-    if (length <= 0 || uint32_t(field->chunkOffset) >= total) {
-        field->chunkOffset = 0;
-        VariantInit(value);
-        V_VT(value) = VT_NULL;
-        return S_OK;
-    }
-    uint32_t take = total - uint32_t(field->chunkOffset);
-    if (uint32_t(length) < take) take = uint32_t(length);
-    TypedValue piece = {};
-    int ok = current->kind == ValueText
-                 ? MakeTextValue(&piece, current->text.chars + field->chunkOffset, take)
-                 : MakeBinaryValue(&piece, current->binary.bytes + field->chunkOffset, take);
-    if (!ok) return E_OUTOFMEMORY;
-    HRESULT hr = ValueToVariant(&piece, value);
-    FreeValue(&piece);
-    if (SUCCEEDED(hr)) field->chunkOffset += int32_t(take);
-    return hr;
-}
-
-HRESULT STDMETHODCALLTYPE Member_AppendChunk(AdoField* self, VARIANT data) {
-    Field* field = FieldOf(self);
-    if (!FieldLive(field)) return FieldClosed(field);
-    Recordset* recordset = field->recordset;
-    if (!recordset->editMode || !recordset->changed[field->column] ||
-        recordset->editBuffer[field->column].kind == ValueNull)
-        return PutFieldValue(field, &data);
-    HRESULT hr = BeginEdit(recordset);
-    if (FAILED(hr)) return hr;
-    TypedValue converted;
-    if (!VariantToValue(&data, &converted) || !CoerceForField(&converted, ColumnOf(field))) {
-        FreeValue(&converted);
-        return Raise(recordset, ErrorWrongValueType);
-    }
-    TypedValue* stored = &recordset->editBuffer[field->column];
-    int ok = 1;
-    if (converted.kind == ValueText && stored->kind == ValueText) {
-        std::u16string joined(stored->text.chars, stored->text.length);
-        joined.append(converted.text.chars, converted.text.length);
-        TypedValue longer = {};
-        ok = MakeTextValue(&longer, joined.c_str(), uint32_t(joined.size()));
-        if (ok) FreeValue(stored), *stored = longer;
-    } else if (converted.kind == ValueBinary && stored->kind == ValueBinary) {
-        std::vector<uint8_t> joined(stored->binary.bytes, stored->binary.bytes + stored->binary.length);
-        joined.insert(joined.end(), converted.binary.bytes, converted.binary.bytes + converted.binary.length);
-        TypedValue longer = {};
-        ok = MakeBinaryValue(&longer, joined.data(), uint32_t(joined.size()));
-        if (ok) FreeValue(stored), *stored = longer;
-    }
-    FreeValue(&converted);
-    return ok ? S_OK : E_OUTOFMEMORY;
-}
-
 HRESULT STDMETHODCALLTYPE Member_GetRows(AdoRecordset* self, LONG rows, VARIANT, VARIANT fields, VARIANT* value) {
     Recordset* recordset = RecordsetOf(self);
     if (!HasResult(recordset)) return Raise(recordset, ErrorObjectClosed);
@@ -1605,14 +1045,14 @@ HRESULT STDMETHODCALLTYPE Member_GetRows(AdoRecordset* self, LONG rows, VARIANT,
     int64_t available = view.count - view.position;
     int64_t count = rows <= 0 || rows >= available ? available : rows;
     ResultSet* result = ResultOf(recordset);
-    // First dimension the fields, second the rows; element indexes list the rightmost first.
+    // First dimension the fields, second the rows; element indexes follow the same order.
     SAFEARRAYBOUND bounds[2] = {{ULONG(result->columnCount), 0}, {ULONG(count), 0}};
     SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
     if (!array) return E_OUTOFMEMORY;
     for (int64_t i = 0; i < count; i++) {
         const TypedValue* row = result->rows[view.rows[view.position + i]].values;
         for (int32_t j = 0; j < result->columnCount; j++) {
-            LONG indexes[2] = {LONG(i), LONG(j)};
+            LONG indexes[2] = {LONG(j), LONG(i)};
             VARIANT cell;
             HRESULT hr = ValueToVariant(&row[j], &cell);
             if (SUCCEEDED(hr)) hr = SafeArrayPutElement(array, indexes, &cell);
@@ -1630,8 +1070,4 @@ HRESULT STDMETHODCALLTYPE Member_GetRows(AdoRecordset* self, LONG rows, VARIANT,
     return S_OK;
 }
 
-
-
-QLR_SLOT_TABLES(Recordset, AdoRecordset, QLR_RECORDSET_MEMBERS)
-QLR_SLOT_TABLES(Fields, AdoFields, QLR_FIELDS_MEMBERS)
-QLR_SLOT_TABLES(Field, AdoField, QLR_FIELD_MEMBERS)
+QLR_SLOT_TABLES(Recordset, AdoRecordset, QLR_RECORDSET_MEMBERS, DestroyRecordset)

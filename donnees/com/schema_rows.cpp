@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalog.h"
+#include "names.h"
 #include "recordset_view.h"
 #include "table_definition.h"
 #include "typed_value.h"
@@ -111,16 +112,10 @@ void SetShort(TypedValue* v, int32_t n) { v->kind = ValueInteger, v->integer = n
 void SetBool(TypedValue* v, int b) { v->kind = ValueYesNo, v->integer = b ? 1 : 0; }
 int SetText(TypedValue* v, const char16_t* text) { return MakeTextValue(v, text, uint32_t(Length(text))); }
 
-char16_t UpperAscii(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c; }
-
 // 1 when there is no restriction at that position or the name matches it.
 int Matches(const SchemaRestrictions* restrictions, int position, const char16_t* name) {
     if (!restrictions || !restrictions->text[position]) return 1;
-    uint32_t length = restrictions->length[position];
-    if (Length(name) != length) return 0;
-    for (uint32_t i = 0; i < length; i++)
-        if (UpperAscii(name[i]) != UpperAscii(restrictions->text[position][i])) return 0;
-    return 1;
+    return SameName(restrictions->text[position], restrictions->length[position], name ? name : u"");
 }
 int Restricted(const SchemaRestrictions* restrictions, int position) {
     return restrictions && restrictions->text[position];

@@ -36,7 +36,8 @@ protected:
         orders.columns = {{u"Num", JetLong, 0, 4},
                           {u"Nom", JetText, 1, 100, 0x02},
                           {u"Actif", JetBoolean, 2, 0},
-                          {u"Note", JetMemo, 3, 0, 0x02}};
+                          {u"Note", JetMemo, 3, 0, 0x02},
+                          {u"Coche", JetBoolean, 4, 0, 0x02}};
         BuilderIndex primary;
         primary.name = u"PrimaryKey";
         primary.columnNumbers = {0, 1};
@@ -55,6 +56,15 @@ protected:
         builder.AddTable(accented);
         accented.name = u"Ecole";
         builder.AddTable(accented);
+        BuilderTable hidden;
+        hidden.name = u"Cachee";
+        hidden.columns = {{u"Cle", JetLong, 0, 4}};
+        BuilderIndex key;
+        key.name = u"ParCle";
+        key.columnNumbers = {0};
+        key.orders = {1};
+        hidden.indexes = {key};
+        builder.AddTable(hidden, 2);
         builder.AddCatalogRow(u"Q1", CatalogStoredQuery, 0, 0);
         builder.AddCatalogRow(u"~sq_x", CatalogStoredQuery, 0, 0);
         std::string path = MakeTempFolder("schema") + "/schema.mdb";
@@ -88,7 +98,9 @@ TEST_F(SchemaRows, TablesListEverythingButHiddenQueriesInCollationOrder) {
     std::vector<std::string> user;
     for (const std::string& row : rows)
         if (row.rfind("MSys", 0) != 0) user.push_back(row);
-    EXPECT_EQ((std::vector<std::string>{"Commandes,TABLE,", "Ecole,TABLE,", "\xe9" "cole,TABLE,", "Q1,VIEW,"}), user);
+    EXPECT_EQ((std::vector<std::string>{"Cachee,ACCESS TABLE,", "Commandes,TABLE,", "Ecole,TABLE,", "\xe9" "cole,TABLE,",
+                                        "Q1,VIEW,"}),
+              user);
     int system = 0;
     for (const std::string& row : rows) system += row == "MSysObjects,SYSTEM TABLE,";
     EXPECT_EQ(1, system);
@@ -99,6 +111,7 @@ TEST_F(SchemaRows, ColumnsGiveTheirAdoTypesFlagsAndLengths) {
     std::vector<std::string> rows = Rows(SchemaColumns, {2, 3, 10, 11, 9, 13, 14, 15});
     EXPECT_EQ((std::vector<std::string>{
                   "Commandes,Actif,0,11,90,2,null,null,",
+                  "Commandes,Coche,0,11,90,2,null,null,",
                   "Commandes,Nom,1,130,106,50,100,null,",
                   "Commandes,Note,1,130,234,0,0,null,",
                   "Commandes,Num,0,3,90,null,null,10,",
@@ -112,6 +125,39 @@ TEST_F(SchemaRows, ColumnsGiveTheirAdoTypesFlagsAndLengths) {
     std::vector<std::string> system = Rows(SchemaColumns, {2}, &only);
     EXPECT_FALSE(system.empty());
     for (const std::string& row : system) EXPECT_EQ("MSysObjects,", row);
+}
+
+// A restriction names a whole table, column or index, letters without regard to case; a
+// hidden table is left out unless named.
+TEST_F(SchemaRows, RestrictionsMatchWholeNamesAndNameHiddenTables) {
+    struct Case {
+        int32_t schema;
+        int position;
+        const char16_t* restriction;
+        std::vector<int> columns;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {SchemaTables, 2, u"COMMANDES", {2}, {"Commandes,"}},
+        {SchemaTables, 2, u"Comm", {2}, {}},
+        {SchemaTables, 2, u"CommandesX", {2}, {}},
+        {SchemaTables, 3, u"TAB", {2}, {}},
+        {SchemaTables, 2, u"cachee", {2, 3}, {"Cachee,ACCESS TABLE,"}},
+        {SchemaColumns, 2, u"Comm", {2, 3}, {}},
+        {SchemaColumns, 3, u"NO", {2, 3}, {}},
+        {SchemaColumns, 3, u"nom", {2, 3}, {"Commandes,Nom,"}},
+        {SchemaColumns, 2, u"CACHEE", {2, 3}, {"Cachee,Cle,"}},
+        {SchemaIndexes, 4, u"Comm", {2, 5}, {}},
+        {SchemaIndexes, 2, u"Par", {2, 5}, {}},
+        {SchemaIndexes, 2, u"parnom", {2, 5}, {"Commandes,ParNom,"}},
+        {SchemaIndexes, 4, u"Cachee", {2, 5}, {"Cachee,ParCle,"}},
+    };
+    for (const Case& c : cases) {
+        SchemaRestrictions only = {};
+        only.text[c.position] = c.restriction;
+        only.length[c.position] = uint32_t(std::char_traits<char16_t>::length(c.restriction));
+        EXPECT_EQ(c.rows, Rows(c.schema, c.columns, &only))
+            << c.schema << " " << c.position << " " << std::string(c.restriction, c.restriction + only.length[c.position]);
+    }
 }
 
 TEST_F(SchemaRows, IndexKeysListUniqueIndexesFirstWithTheirOrder) {

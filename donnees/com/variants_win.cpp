@@ -6,12 +6,6 @@
 #include "objects.h"
 #include "typed_value.h"
 
-int IsOwnObject(const void* object, const void* plain, const void* traced) {
-    if (!object) return 0;
-    const void* slots = *static_cast<const void* const*>(object);
-    return slots == plain || slots == traced;
-}
-
 const VARIANT* FollowVariant(const VARIANT* value) {
     if (value && V_VT(value) == (VT_BYREF | VT_VARIANT)) return V_VARIANTREF(value);
     return value;
@@ -80,12 +74,7 @@ Connection* VariantToOwnConnection(const VARIANT* value) {
     void* answer = nullptr;
     if (FAILED(object->QueryInterface(AdoFamilyId(ConnectionInterfaceNumber), &answer)) || !answer)
         return nullptr;
-    // A foreign object's answer may be shorter than a header: its table is compared first.
-    if (IsOwnObject(answer, &ConnectionPlainSlots, &ConnectionTracedSlots)) {
-        ObjectHeader* header = static_cast<ObjectHeader*>(answer);
-        if (!memcmp(header->tag, "QLRO", 4) && header->kind == KindConnection)
-            return static_cast<Connection*>(answer);
-    }
+    if (OwnObjectOf<AdoConnection>(answer)) return static_cast<Connection*>(answer);
     static_cast<IUnknown*>(answer)->Release();
     return nullptr;
 }

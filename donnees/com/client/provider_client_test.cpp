@@ -743,6 +743,20 @@ TEST(ProviderFilter, CriteriaFilterAndFindOnTheDateTable) {
     recordset->slots->MoveFirst(recordset);
     ASSERT_EQ(S_OK, recordset->slots->Find(recordset, find.value, 0, 1, Missing()));
     EXPECT_EQ(3, IntField(recordset, L"IDCol"));
+    // A first row beyond the view's start or end stops there, whichever way the search runs.
+    struct Outside {
+        ADO_LONGPTR skip;
+        LONG direction;
+        LONG start;  // 1 the first row, 2 the last
+        const char* end;
+    } outside[] = {{-2, 1, 1, "BOF"}, {-5, 1, 1, "BOF"}, {2, -1, 2, "EOF"}, {5, -1, 2, "EOF"}};
+    for (const Outside& o : outside) {
+        ASSERT_EQ(S_OK, recordset->slots->Find(recordset, find.value, o.skip, o.direction, Int(o.start)));
+        VARIANT_BOOL bof = VARIANT_FALSE, eof = VARIANT_FALSE;
+        recordset->slots->get_BOF(recordset, &bof);
+        recordset->slots->get_EOF(recordset, &eof);
+        EXPECT_EQ(std::string(o.end), bof ? "BOF" : eof ? "EOF" : "a row") << o.skip << " " << o.direction;
+    }
     // A criteria Filter survives Requery: it is parsed again over the new result.
     ASSERT_EQ(S_OK, recordset->slots->put_Filter(recordset, criteria));
     ASSERT_EQ(S_OK, recordset->slots->Requery(recordset, -1));
@@ -897,7 +911,7 @@ TEST(ProviderChunks, GetRowsAndGetChunkReadTheRowsInPieces) {
     EXPECT_EQ(1, fieldsUpper);
     EXPECT_EQ(1, rowsUpper);
     EXPECT_EQ(0, lower);
-    LONG at[2] = {1, 0};  // row 1, field 0
+    LONG at[2] = {0, 1};  // field 0, row 1
     VARIANT cell;
     VariantInit(&cell);
     ASSERT_EQ(S_OK, SafeArrayGetElement(array, at, &cell));
@@ -1277,6 +1291,13 @@ TEST(ProviderLimits, PositionsAndPagesAtTheIntegerLimits) {
 
 namespace {
 
+// A value as text: NULL, its text form, or ? when it has none.
+std::wstring ValueText(VARIANT* value) {
+    if (V_VT(value) == VT_NULL) return L"NULL";
+    if (SUCCEEDED(VariantChangeType(value, value, 0, VT_BSTR))) return V_BSTR(value);
+    return L"?";
+}
+
 // Every row of a Recordset, each field's value as text, fields in order.
 std::vector<std::wstring> RowTexts(AdoRecordset* recordset) {
     std::vector<std::wstring> rows;
@@ -1293,10 +1314,7 @@ std::vector<std::wstring> RowTexts(AdoRecordset* recordset) {
             VARIANT value;
             VariantInit(&value);
             field->slots->get_Value(field, &value);
-            if (V_VT(&value) == VT_NULL) line += L"NULL";
-            else if (SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) line += V_BSTR(&value);
-            else line += L"?";
-            line += L"|";
+            line += ValueText(&value) + L"|";
             VariantClear(&value);
             field->slots->Release(field);
         }
@@ -1314,6 +1332,60 @@ std::vector<std::wstring> SqlRows(AdoConnection* connection, const std::wstring&
     if (SUCCEEDED(hr)) rows = RowTexts(recordset);
     if (recordset) recordset->slots->Release(recordset);
     return rows;
+}
+
+// The rows of a GetRows array in RowTexts' form, read element by element as {field, row}.
+std::vector<std::wstring> ArrayRowTexts(SAFEARRAY* array, LONG fields, LONG rows) {
+    std::vector<std::wstring> texts;
+    for (LONG row = 0; row < rows; row++) {
+        std::wstring line;
+        for (LONG field = 0; field < fields; field++) {
+            LONG at[2] = {field, row};
+            VARIANT cell;
+            VariantInit(&cell);
+            line += SUCCEEDED(SafeArrayGetElement(array, at, &cell)) ? ValueText(&cell) : L"(none)";
+            line += L"|";
+            VariantClear(&cell);
+        }
+        texts.push_back(line);
+    }
+    return texts;
+}
+
+TEST(ProviderChunks, GetRowsGivesFieldsFirstThenRowsForEveryShape) {
+    AdoConnection* connection = OpenCopy("DateTestDatabase.mdb", "client-getrows.mdb");
+    ASSERT_NE(nullptr, connection);
+    struct Case {
+        const wchar_t* sql;
+        LONG rows;  // asked; -1 every row
+        LONG fields, read;
+    } cases[] = {
+        {L"SELECT IDCol, DateCol, ShortTextCol FROM DateTest ORDER BY IDCol", 5, 3, 5},
+        {L"SELECT ShortTextCol FROM DateTest ORDER BY IDCol", -1, 1, 6},
+    };
+    for (const Case& c : cases) {
+        HRESULT hr;
+        AdoRecordset* recordset = OpenSql(connection, c.sql, &hr);
+        ASSERT_EQ(S_OK, hr);
+        std::vector<std::wstring> expected = RowTexts(recordset);
+        ASSERT_EQ(6u, expected.size());
+        expected.resize(size_t(c.read));
+        recordset->slots->MoveFirst(recordset);
+        VARIANT rows;
+        VariantInit(&rows);
+        ASSERT_EQ(S_OK, recordset->slots->GetRows(recordset, c.rows, Missing(), Missing(), &rows));
+        ASSERT_EQ(VT_ARRAY | VT_VARIANT, V_VT(&rows));
+        SAFEARRAY* array = V_ARRAY(&rows);
+        LONG fieldsUpper = -1, rowsUpper = -1;
+        SafeArrayGetUBound(array, 1, &fieldsUpper);
+        SafeArrayGetUBound(array, 2, &rowsUpper);
+        EXPECT_EQ(c.fields - 1, fieldsUpper);
+        EXPECT_EQ(c.read - 1, rowsUpper);
+        EXPECT_EQ(expected, ArrayRowTexts(array, c.fields, c.read));
+        VariantClear(&rows);
+        recordset->slots->Release(recordset);
+    }
+    connection->slots->Release(connection);
 }
 
 TEST(ProviderStatements, StoredParameterQueriesGiveTheRowsOfTheirSelectWrittenOut) {
