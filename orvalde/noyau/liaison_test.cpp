@@ -228,15 +228,13 @@ TEST_F(EssaiLiaison, ReceivedRecordOfTheLargestSizeKeepsTheLink)
 TEST_F(EssaiLiaison, WidestAndTallestScreensConnect)
 {
     for (const char* taille : {"8192x64", "64x8192"}) {
-        PairDistant p;
-        ASSERT_TRUE(p.Demarrer({"--ecran", taille}));
-        std::string adresse = "127.0.0.1:" + std::to_string(p.port);
-        EcrireReglage("Empreintes", adresse.c_str(), p.empreinte.c_str());
-        ASSERT_EQ(SeRelier(adresse.c_str(), "ana", "x"), 1) << taille;
+        DemarrerPair({"--ecran", taille});
+        ASSERT_EQ(Relier(), 1) << taille;
         ASSERT_NE(LaLiaison.tampons, nullptr);
         EXPECT_EQ((uint64_t)LaLiaison.largeur * LaLiaison.hauteur, 8192u * 64u) << taille;
         FermerPriseLiaison();
         OublierLiaison();
+        pair.Arreter();
     }
 }
 
