@@ -106,8 +106,10 @@ int Largeur(HDC dc, int police, const WCHAR* texte)
     return s.cx;
 }
 
+// Card C: the station's journal, newest first.
 void PeindreJournal(HDC dc)
 {
+    Carte(dc, 644, 88, 956, 660, 22, 0xFFFFFF, 0xDEE2E9);
     Ecrire(dc, 668, 106, PoliceBandeau, 0x111827, L"Journal");
     char lignes[LignesJournalMax][TailleLigneJournal];
     int n = LireJournalStation(G.adresse, lignes);
@@ -139,7 +141,8 @@ void PeindreJournal(HDC dc)
     }
 }
 
-void Peindre(HDC dc, const RECT& client)
+// The page and its dark band: the title and who the link is with.
+void PeindreBandeau(HDC dc, const RECT& client, int relie)
 {
     HBRUSH fond = CreateSolidBrush(Rvb(0xF2F4F7)), bande = CreateSolidBrush(Rvb(0x0B1A33));
     FillRect(dc, &client, fond);
@@ -148,8 +151,6 @@ void Peindre(HDC dc, const RECT& client)
     DeleteObject(fond);
     DeleteObject(bande);
     SetBkMode(dc, TRANSPARENT);
-    const int relie = LaLiaison.relie.load();
-
     Ecrire(dc, 28, 14, PoliceTitre, 0xFFFFFF, L"QUILOR");
     Ecrire(dc, 160, 20, PoliceBandeau, 0xFFFFFF, L"Gestion à distance");
     WCHAR relieA[120] = L"pas relié";
@@ -162,8 +163,11 @@ void Peindre(HDC dc, const RECT& client)
         relieA[119] = 0;
     }
     Ecrire(dc, client.right - 28 - Largeur(dc, PoliceNormale, relieA), 23, PoliceNormale, 0xB0BACC, relieA);
+}
 
-    // Card A: the station.
+// Card A: the station, what the probe saw, what is known of it, the four buttons and the status.
+void PeindreStation(HDC dc, int relie)
+{
     Carte(dc, 24, 88, 624, 478, 22, 0xFFFFFF, 0xDEE2E9);
     WCHAR valeur[400], texte[500];
     Cle("station", valeur, 400);
@@ -260,8 +264,11 @@ void Peindre(HDC dc, const RECT& client)
     SetTextColor(dc, Rvb(0x4B5563));
     RECT s = {48, 452, 608, 474};
     DrawTextW(dc, G.statut, -1, &s, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+}
 
-    // Card B: how it works.
+// Card B: how it works.
+void PeindreAide(HDC dc)
+{
     Carte(dc, 24, 498, 624, 660, 22, 0xFFFFFF, 0xDEE2E9);
     Ecrire(dc, 48, 514, PoliceForte, 0x111827, L"Comment ça marche");
     SelectObject(dc, G.polices[PolicePetite]);
@@ -273,9 +280,14 @@ void Peindre(HDC dc, const RECT& client)
               L"vérifiée, puis confirmation.\nHors de la maison : plus tard, par le tunnel chiffré ; jamais de porte ouverte "
               L"sur Internet.",
               -1, &c, DT_WORDBREAK | DT_NOPREFIX);
+}
 
-    // Card C: the journal.
-    Carte(dc, 644, 88, 956, 660, 22, 0xFFFFFF, 0xDEE2E9);
+void Peindre(HDC dc, const RECT& client)
+{
+    const int relie = LaLiaison.relie.load();
+    PeindreBandeau(dc, client, relie);
+    PeindreStation(dc, relie);
+    PeindreAide(dc);
     PeindreJournal(dc);
 }
 

@@ -36,31 +36,7 @@ int LecteurFiniProprement(const LecteurBits* lecteur)
     return (lecteur->accumulateur & ((1u << lecteur->bits) - 1)) == 0;
 }
 
-PredictionMed PredicteurMed(int a, int b, int c)
-{
-    int plusGrand = a > b ? a : b, plusPetit = a < b ? a : b;
-    PredictionMed p;
-    if (c >= plusGrand)
-        p.valeur = plusPetit;
-    else if (c <= plusPetit)
-        p.valeur = plusGrand;
-    else
-        p.valeur = a + b - c;
-    int d = (c > a ? c - a : a - c) + (c > b ? c - b : b - c);
-    p.classe = d < 3 ? 0 : d <= 8 ? 1 : d <= 24 ? 2 : 3;
-    return p;
-}
-
 namespace {
-
-void MettreAJour(ContexteRice* contexte, uint32_t valeur)
-{
-    contexte->A += valeur;
-    if (++contexte->N == 32) {
-        contexte->N = 16;
-        contexte->A /= 2;
-    }
-}
 
 // Ones counted up to a zero (consumed), at most 16 (then no zero is read). Whole runs of ones
 // are taken from the accumulator at once; bytes load exactly as a bit-by-bit read would.
@@ -108,11 +84,10 @@ inline int Borner(int v)
 
 uint32_t DecoderRice(LecteurBits* lecteur, ContexteRice* contexte)
 {
-    int k = 0;
-    while (k < 13 && (contexte->N << (k + 1)) < contexte->A) k++;
+    int k = ParametreRice(contexte);
     uint32_t m = LireUnaire(lecteur);
     uint32_t valeur = m < 16 ? (m << k) | LireBits(lecteur, k) : LireBits(lecteur, 14);
-    MettreAJour(contexte, valeur);
+    MettreAJourRice(contexte, valeur);
     return valeur;
 }
 
@@ -171,30 +146,16 @@ int DecoderSansPerte(const uint8_t* donnees, size_t longueur, int largeur, int h
             int i = y * largeur + x;
             int valeurs[3];
             for (int k = 0; k < 3; k++) {
-                const uint8_t* c = canaux[k];
-                int a, b, cc;
-                if (x == 0 && y == 0) {
-                    a = b = cc = 128;
-                } else if (y == 0) {
-                    a = b = cc = c[i - 1];
-                } else if (x == 0) {
-                    a = b = cc = c[i - largeur];
-                } else {
-                    a = c[i - 1];
-                    b = c[i - largeur];
-                    cc = c[i - largeur - 1];
-                }
-                PredictionMed prediction = PredicteurMed(a, b, cc);
+                PredictionMed prediction = PredireVoisins(canaux[k], i, x, y, largeur);
                 ContexteRice* contexte = &contextes[k][prediction.classe];
-                int rice = 0;
-                while (rice < 7 && (contexte->N << rice) < contexte->A) rice++;
+                int rice = ParametreSansPerte(contexte);
                 uint32_t m = LireUnaire(&lecteur);
                 uint32_t f = m < 16 ? (m << rice) | LireBits(&lecteur, rice) : LireBits(&lecteur, 8);
                 if (lecteur.sousCourant || f > 255) return 0;
                 int residu = (f & 1) ? -(int)((f + 1) / 2) : (int)(f / 2);
                 valeurs[k] = (prediction.valeur + residu) & 255;
                 canaux[k][i] = (uint8_t)valeurs[k];
-                MettreAJour(contexte, f);
+                MettreAJourRice(contexte, f);
             }
             int g = valeurs[0];
             tuile[i] = Pixel((uint32_t)((g + valeurs[1] - 128) & 255), (uint32_t)g, (uint32_t)((g + valeurs[2] - 128) & 255));
@@ -236,8 +197,8 @@ const int32_t TableDct[8][8] = {
 
 void InitialiserContextesDct(ContextesPlan* c, int chroma)
 {
-    static const uint32_t depart[2][9] = {{32, 12, 2, 4, 8, 12, 6, 3, 2}, {16, 4, 2, 4, 8, 6, 3, 2, 2}};
-    const uint32_t* d = depart[chroma];
+    static const uint16_t depart[2][9] = {{32, 12, 2, 4, 8, 12, 6, 3, 2}, {16, 4, 2, 4, 8, 6, 3, 2, 2}};
+    const uint16_t* d = depart[chroma];
     c->dc = {d[0], 2};
     c->nombre = {d[1], 2};
     for (int k = 0; k < 3; k++) c->course[k] = {d[2 + k], 2};

@@ -120,6 +120,7 @@ void RendreUrbSortie(CarteSon* c)
 void RendreUrbEntree(CarteSon* c)
 {
     FluxCarteSon* f = c->flux;
+    // One for every card: the device lock, which every caller holds, guards it.
     static uint8_t donnees[EnregistrementMaxTrames * 4];
     while (f->nEntree && c->emplacement >= 0 && f->enregistrement.remplissage >= f->entree[0].du) {
         UrbSon& u = f->entree[0];

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "systeme.h"
+#include "trames.h"
 
 enum {
     OptionAccuseEcran = 1 << 0,
@@ -70,11 +71,8 @@ struct Liaison {
 extern Liaison LaLiaison;
 extern const char16_t* MessageLiaison;
 
-// The send lock, its fixed buffer and the count of threads waiting for it.
+// The send lock: the send counter, the fixed buffer and the socket writes of one record.
 extern Verrou VerrouEnvoi;
-extern std::atomic<int32_t> AttenteEnvoi;
-// A record sent by a thread that already holds the send lock.
-int EnvoyerMessageVerrouTenu(const uint8_t* message, size_t n);
 // The clipboard lock: pending received clipboard and the dirty rectangle.
 extern Verrou VerrouPressePapiers;
 extern Verrou VerrouFichiers;
@@ -89,17 +87,7 @@ int LireAdresse(const char* adresse, char hote[200], uint16_t* port);
 // After a failed SeRelier, or at the end of a link: closes the socket (under the send lock, so
 // no record is cut), drops the link's hold on its buffers and wipes both record keys.
 void FermerPriseLiaison(void);
-// Teardown's goodbye: under the send lock, Adieu while the link is up, then the socket closed
-// (which ends the receiver's blocked read).
-void DireAdieuEtFermer(void);
 void OublierLiaison(void);
-
-// Record layer.
-enum { MessageMaximum = 262145, TrameMaximum = 400000 };
-int EnvoyerMessage(const uint8_t* message, size_t n);
-size_t RecevoirMessage(uint8_t** message);
-// Bulk senders give way to small messages waiting for the send lock.
-void CederAuxPetitsMessages(void);
 
 // The remote screen size a link accepts.
 int TailleEcranAcceptee(uint32_t largeur, uint32_t hauteur);

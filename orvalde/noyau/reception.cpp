@@ -128,13 +128,3 @@ int BoucleReception(uint32_t generation)
     TamponsRendre(tampons);
     return raison;
 }
-
-void AfficherEtat(const char16_t* texte)
-{
-    if (!texte || !texte[0]) return;
-    size_t n = LongueurTexte(texte) + 1;
-    char16_t* copie = (char16_t*)malloc(n * sizeof(char16_t));
-    if (!copie) return;
-    memcpy(copie, texte, n * sizeof(char16_t));
-    if (!Appels.Poster || !Appels.Poster(AppEtat, 0, (intptr_t)copie)) free(copie);
-}

@@ -18,9 +18,6 @@ enum {
     ReceptionContinue = -1,
 };
 
-// Application messages posted to the main window (WM_APP + n).
-enum { AppEcranChange = 1, AppFinLiaison = 2, AppPressePapiers = 3, AppMicro = 4, AppFichierOffert = 5, AppEtat = 6 };
-
 // The text the window shows for an end reason.
 const char16_t* TexteFinLiaison(uintptr_t raison);
 
@@ -39,6 +36,3 @@ uint32_t NouvelleGenerationReception(void);  // never 0
 // Runs until the link ends, then posts AppFinLiaison with the reason (unless its generation was
 // retired meanwhile) and returns it.
 int BoucleReception(uint32_t generation);
-
-// Posts a copy of a non-empty text as AppEtat; the window frees it.
-void AfficherEtat(const char16_t* texte);

@@ -47,6 +47,9 @@ void VerrouDetruire(Verrou* verrou);
 void VerrouPrendre(Verrou* verrou);
 void VerrouRendre(Verrou* verrou);
 
+// Application messages posted to the main window (WM_APP + n).
+enum { AppEcranChange = 1, AppFinLiaison = 2, AppPressePapiers = 3, AppMicro = 4, AppFichierOffert = 5, AppEtat = 6 };
+
 // What the front end answers or is told. Unset entries answer no or nothing.
 enum GenreQuestion { QuestionPremiere = 1, QuestionMiseANiveau = 2, AvertissementChange = 3 };
 struct AppelsClient {
@@ -60,3 +63,7 @@ struct AppelsClient {
     int (*Poster)(uint32_t n, uintptr_t wParam, intptr_t lParam);
 };
 extern AppelsClient Appels;
+
+// Posts a copy of a non-empty text as AppEtat through Appels.Poster; the window frees it.
+// Any thread may call it.
+void AfficherEtat(const char16_t* texte);

@@ -15,7 +15,6 @@
 #include <string>
 
 char CheminReglages[272] = "orvalde.ini";
-AppelsClient Appels;
 
 int ReseauDemarrer(void) { return 1; }
 void ReseauArreter(void) {}

@@ -7,7 +7,6 @@
 #include <cstring>
 
 char CheminReglages[272] = "orvalde.ini";
-AppelsClient Appels;
 
 int ReseauDemarrer(void)
 {

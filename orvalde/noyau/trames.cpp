@@ -1,5 +1,7 @@
 // Encrypted records: u32 length n, n bytes of ChaCha20-Poly1305 ciphertext, 16-byte tag; the
 // length bytes are the associated data, the nonce the direction and its record counter.
+#include "trames.h"
+
 #include <climits>
 #include <cstdlib>
 
