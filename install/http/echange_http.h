@@ -29,7 +29,8 @@ int EnvoyerEchange(EchangeHttp* e, const WCHAR* entetes, const void* corps, DWOR
 // Reads what has arrived of the body, at most taille bytes (16384 at most), waiting for a first
 // byte; *lus 0 at the end of the body. Failures as for EnvoyerEchange.
 int LireEchange(EchangeHttp* e, void* destination, DWORD taille, DWORD* lus, PompeAttente pomper);
-// Closes the request; a call still waiting ends on its own and its thread then frees what is left.
+// Closes the request; after a request given up, its thread closes it once the call it was in has
+// ended (at the latest at that call's time-out).
 void FermerEchange(EchangeHttp* e);
 
 // Handles the messages waiting for the calling thread without the user's keys and clicks, except

@@ -1,7 +1,8 @@
 // The request's thread waits for an operation, makes its WinHTTP calls and signals their end; the
-// caller waits for that end while handling its messages. Giving up closes the request handle,
-// which ends the waiting call early where WinHTTP allows it, else at its time-out; the record is
-// freed by whichever of the two sides lets it go last.
+// caller waits for that end while handling its messages. A request given up is left to its
+// thread, which ends after the call it is in (at the latest at the call's time-out) and closes
+// the handles: a handle closed from the caller's side while the thread may be about to use it
+// could already name another request. The record is freed by whichever side lets it go last.
 #include "echange_http.h"
 
 #include <cstdlib>
@@ -17,8 +18,7 @@ enum Operation { Envoyer = 1, Lire = 2 };
 }  // namespace
 
 struct EchangeHttp {
-  HINTERNET session, connexion;
-  HINTERNET volatile requete;
+  HINTERNET session, connexion, requete;
   HANDLE demande, fait;
   volatile LONG references;  // the caller and the thread
   volatile LONG fin;         // set by the caller: the thread ends at its next wake-up
@@ -38,8 +38,7 @@ namespace {
 
 void Liberer(EchangeHttp* e) {
   if (InterlockedDecrement(&e->references) > 0) return;
-  HINTERNET r = static_cast<HINTERNET>(InterlockedExchangePointer(const_cast<PVOID*>(&e->requete), nullptr));
-  if (r) WinHttpCloseHandle(r);
+  if (e->requete) WinHttpCloseHandle(e->requete);
   if (e->connexion) WinHttpCloseHandle(e->connexion);
   if (e->session) WinHttpCloseHandle(e->session);
   if (e->demande) CloseHandle(e->demande);
@@ -53,17 +52,17 @@ void Executer(EchangeHttp* e) {
   HINTERNET r = e->requete;
   e->lus = 0;
   if (e->operation == Envoyer) {
-    e->reussi = r && WinHttpSendRequest(r, e->entetes ? e->entetes : WINHTTP_NO_ADDITIONAL_HEADERS,
+    e->reussi = WinHttpSendRequest(r, e->entetes ? e->entetes : WINHTTP_NO_ADDITIONAL_HEADERS,
                                         e->entetes ? static_cast<DWORD>(-1L) : 0, e->corps, e->longueur, e->longueur,
                                         0) &&
                 WinHttpReceiveResponse(r, nullptr);
   } else {
     DWORD disponible = 0;
-    e->reussi = r && WinHttpQueryDataAvailable(r, &disponible);
+    e->reussi = WinHttpQueryDataAvailable(r, &disponible);
     if (e->reussi && disponible)
       e->reussi = WinHttpReadData(r, e->bloc, disponible < e->voulu ? disponible : e->voulu, &e->lus);
   }
-  e->erreur = e->reussi ? 0 : r ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED;
+  e->erreur = e->reussi ? 0 : GetLastError();
   // Some systems let the socket's own time-out through.
   if (e->erreur == kDelaiSocket) e->erreur = ERROR_WINHTTP_TIMEOUT;
 }
@@ -88,10 +87,8 @@ int Attendre(EchangeHttp* e, PompeAttente pomper) {
                      : WaitForSingleObject(e->fait, INFINITE);
     if (r == WAIT_OBJECT_0) break;
     if (r == WAIT_FAILED || !pomper()) continue;
-    // Given up: the waiting call is ended where WinHTTP allows it, and the thread ends after it.
+    // Given up: the thread ends after the call it is in.
     e->abandonne = 1;
-    HINTERNET h = static_cast<HINTERNET>(InterlockedExchangePointer(const_cast<PVOID*>(&e->requete), nullptr));
-    if (h) WinHttpCloseHandle(h);
     SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
     return 0;
   }
@@ -147,7 +144,7 @@ EchangeHttp* OuvrirEchange(const WCHAR* agent, const WCHAR* hote, unsigned port,
   return nullptr;
 }
 
-HINTERNET RequeteEchange(EchangeHttp* e) { return e->requete; }
+HINTERNET RequeteEchange(EchangeHttp* e) { return e->abandonne ? nullptr : e->requete; }
 
 int EnvoyerEchange(EchangeHttp* e, const WCHAR* entetes, const void* corps, DWORD longueur, PompeAttente pomper) {
   if (Abandonne(e)) return 0;
@@ -183,10 +180,6 @@ int LireEchange(EchangeHttp* e, void* destination, DWORD taille, DWORD* lus, Pom
 
 void FermerEchange(EchangeHttp* e) {
   if (!e) return;
-  if (!e->abandonne) {
-    HINTERNET h = static_cast<HINTERNET>(InterlockedExchangePointer(const_cast<PVOID*>(&e->requete), nullptr));
-    if (h) WinHttpCloseHandle(h);
-  }
   e->fin = 1;
   SetEvent(e->demande);
   Liberer(e);
