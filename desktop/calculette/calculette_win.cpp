@@ -47,6 +47,8 @@ LRESULT CALLBACK FenetreProc(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
     case WM_COMMAND: {
       char touche = ToucheDuBouton(LOWORD(w));
       if (touche) Appliquer(f, touche);
+      // A clicked button keeps the focus and ignores typed keys: the window takes it back.
+      if (l && HIWORD(w) == BN_CLICKED) SetFocus(fenetre);
       return 0;
     }
     case WM_CHAR: {

@@ -157,14 +157,19 @@ TEST(FichiersFenetre, RefusedNamesLeaveTheFileByteForByte) {
   EcrireFichier("notes.txt", contenu);
   e.Ouvrir();
   e.Touche(VK_HOME);
-  for (const char *nom : {"NUL.txt", "notes.txt.", "CON", "a ", ".."}) {
-    // The prompt refuses the name with string 12, stays open, and is then cancelled.
-    Repondeur r({{true, nom, IDOK}, {false, "", IDOK}, {true, "", IDCANCEL}});
+  const char *interdits = "Ce nom n'est pas valable (ni barre oblique, ni deux-points, ni * ? | ni guillemets).";
+  const char *reserves = "Ce nom n'est pas valable : il est réservé par le système (comme CON, NUL ou COM1), ou il "
+                         "finit par un point ou un espace.";
+  const struct {
+    const char *nom, *texte;
+  } cas[] = {{"NUL.txt", reserves}, {"notes.txt.", reserves}, {"CON", reserves}, {"a ", reserves},
+             {"..", reserves},      {"a:b", interdits},       {"a|b", interdits}};
+  for (const auto &c : cas) {
+    // The prompt refuses the name with its text, stays open, and is then cancelled.
+    Repondeur r({{true, c.nom, IDOK}, {false, "", IDOK}, {true, "", IDCANCEL}});
     e.Touche(VK_F2);
-    EXPECT_EQ(r.textes, (std::vector<std::string>{
-                            "Ce nom n'est pas valable (ni barre oblique, ni deux-points, ni * ? | ni guillemets)."}))
-        << nom;
-    EXPECT_EQ(LireFichier("notes.txt"), contenu) << nom;
+    EXPECT_EQ(r.textes, (std::vector<std::string>{c.texte})) << c.nom;
+    EXPECT_EQ(LireFichier("notes.txt"), contenu) << c.nom;
   }
   {
     Repondeur r({{true, "NOTES.TXT", IDOK}});

@@ -192,13 +192,13 @@ void FormatNombres64(const char *format, char *sortie, int taille) {
   sortie[n] = 0;
 }
 
-int NomValable(const char *nom) {
+int NomReserve(const char *nom) {
   size_t n = strlen(nom);
   if (n == 0 || strpbrk(nom, "\"*/:\\|?")) return 0;
-  if (strcmp(nom, ".") == 0 || strcmp(nom, "..") == 0) return 0;
-  if (nom[n - 1] == '.' || nom[n - 1] == ' ') return 0;
-  return !NomDePeripherique(nom);
+  return nom[n - 1] == '.' || nom[n - 1] == ' ' || NomDePeripherique(nom);
 }
+
+int NomValable(const char *nom) { return nom[0] && !strpbrk(nom, "\"*/:\\|?") && !NomReserve(nom); }
 
 void NomDeCopie(const char *nom, int k, char *sortie, int taille) {
   const char *point = strrchr(nom, '.');

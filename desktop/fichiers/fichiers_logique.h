@@ -64,8 +64,12 @@ void FormatNombres64(const char *format, char *sortie, int taille);
 // The decimal text of a 64-bit number (a buffer of 24 bytes).
 const char *Decimal64(uint64_t n, char tampon[24]);
 
-// 1 when a name typed for a rename or a copy is valid (string 12 otherwise).
+// 1 when a name typed for a rename or a copy is valid; refused, it gets string 16 when NomReserve
+// says so, else string 12.
 int NomValable(const char *nom);
+// 1 when a name free of the forbidden characters is still refused: a device name (CON, NUL, COM1...
+// with any extension), "." or "..", or a name ending in a point or a space.
+int NomReserve(const char *nom);
 // Candidate k of a copy's name: k 1 "%s - Copie%s", k 2..99 "%s - Copie (%d)%s".
 void NomDeCopie(const char *nom, int k, char *sortie, int taille);
 // The first copy name whose path does not exist; 0 when all 99 exist.

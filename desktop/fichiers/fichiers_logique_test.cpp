@@ -140,6 +140,14 @@ TEST(Fichiers, NameCheckRefusesDevicesTrailingPointsAndDots) {
   for (const char *n : valables) EXPECT_EQ(NomValable(n), 1) << n;
 }
 
+TEST(Fichiers, ReservedNamesAreToldApartFromForbiddenCharacters) {
+  const char *reserves[] = {"NUL.txt", "nul", "CON", "con.tar.gz", "Com1", "LPT9.log", "aux .txt", "notes.txt.", "a ",
+                            ".", ".."};
+  for (const char *n : reserves) EXPECT_EQ(NomReserve(n), 1) << n;
+  const char *autres[] = {"", "a/b", "a:b", "NUL:", "con?", "a*.", "notes.txt", "COM0", ".profil"};
+  for (const char *n : autres) EXPECT_EQ(NomReserve(n), 0) << n;
+}
+
 namespace {
 int Existe(void *c, const char *nom) { return ((std::set<std::string> *)c)->count(nom) > 0; }
 }  // namespace

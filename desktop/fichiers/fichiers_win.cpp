@@ -190,7 +190,7 @@ INT_PTR CALLBACK DemanderNom(HWND boite, UINT message, WPARAM w, LPARAM l) {
     char nom[64];
     GetDlgItemTextA(boite, 22, nom, sizeof nom);
     if (!NomValable(nom)) {
-      MessageBoxA(boite, Chaine(12), Chaine(1), MB_ICONWARNING);
+      MessageBoxA(boite, Chaine(NomReserve(nom) ? 16 : 12), Chaine(1), MB_ICONWARNING);
       return TRUE;
     }
     strcpy(d->nom, nom);

@@ -2,6 +2,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 
 #include "echo_port.h"
@@ -33,6 +36,8 @@ int EnvoyerTout(SOCKET s, const char* octets, int taille) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // LF line ends: the C runtime's text mode would write CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
   int port = 0;
   int valide = LirePortEcho(argc > 1 ? argv[1] : nullptr, &port);
   WSADATA wsa;

@@ -3,6 +3,7 @@
 //   fermer-titre TITRE     posts WM_CLOSE to the top-level window of that title
 //   commande CLASSE ID     posts WM_COMMAND ID to it
 //   existe CLASSE          exit 0 when such a window exists now
+//   repond CLASSE          exit 0 when that window handles a message within a second
 //   boite TITRE [ID]       prints the text of the message box with that title (UTF-8), then
 //                          presses its button ID (default IDOK)
 //   lire CLASSE ID         prints the text of the control ID of that window (UTF-8)
@@ -160,6 +161,10 @@ int main(int argc, char** argv) {
   }
   HWND f = Attendre(argv[2], nullptr);
   if (!f) return 1;
+  if (!std::strcmp(quoi, "repond")) {
+    DWORD_PTR r;
+    return SendMessageTimeoutA(f, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &r) ? 0 : 1;
+  }
   if (!std::strcmp(quoi, "lire") && argc > 3) {
     // WM_GETTEXT: another process's control answers with its current text.
     HWND controle = GetDlgItem(f, std::atoi(argv[3]));

@@ -11,6 +11,7 @@ import datetime
 import http.server
 import json
 import os
+import socket
 import ssl
 import sys
 import threading
@@ -119,3 +120,74 @@ class Serveur:
     def fermer(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class ServeurMuet:
+    """A TLS peer on 127.0.0.1 that misbehaves on every connection, by its mode:
+    "silence" reads the request and never answers; "entetes" sends the headers of a 200 answer
+    announcing 1000 bytes, then nothing; "ferme" closes each connection as soon as it is taken;
+    "goutte" sends the headers of a 20-byte answer, then its body one byte a second. The
+    connections are held until fermer()."""
+
+    def __init__(self, mode, cert, cle, port=0):
+        self.mode = mode
+        self.connexions = 0
+        self.contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.contexte.load_cert_chain(cert, cle)
+        self.ecoute = socket.socket()
+        self.ecoute.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.ecoute.bind(("127.0.0.1", port))
+        self.ecoute.listen(8)
+        self.port = self.ecoute.getsockname()[1]
+        self.tenues = []
+        self.fini = threading.Event()
+        threading.Thread(target=self._accepter, daemon=True).start()
+
+    def _accepter(self):
+        while not self.fini.is_set():
+            try:
+                s, _ = self.ecoute.accept()
+            except OSError:
+                return
+            self.connexions += 1
+            if self.mode == "ferme":
+                s.close()
+                continue
+            threading.Thread(target=self._servir, args=(s,), daemon=True).start()
+
+    def _servir(self, s):
+        self.tenues.append(s)
+        try:
+            t = self.contexte.wrap_socket(s, server_side=True)
+            self.tenues.append(t)
+            requete = b""
+            while b"\r\n\r\n" not in requete:
+                morceau = t.recv(65536)
+                if not morceau:
+                    return
+                requete += morceau
+            if self.mode == "entetes":
+                t.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")
+            elif self.mode == "goutte":
+                t.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n")
+                for _ in range(20):
+                    if self.fini.wait(1):
+                        return
+                    t.sendall(b"g")
+            self.fini.wait()
+        except OSError:
+            pass
+
+    def fermer(self):
+        self.fini.set()
+        # A thread blocked in accept() keeps the port bound until shutdown() wakes it.
+        try:
+            self.ecoute.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.ecoute.close()
+        for t in self.tenues:
+            try:
+                t.close()
+            except OSError:
+                pass

@@ -163,6 +163,7 @@ void DateInstallation(int annee, int mois, int jour, char sortie[16]) {
 const char* TexteErreurReseau(unsigned long code) {
   switch (code) {
     case 12007: return "le nom du site est introuvable (adresse mal écrite, ou pas de réseau)";
+    case 12002:  // a time-out
     case 12029:
     case 12030: return "le site ne répond pas, ou la connexion a été coupée";
     case 12037: return "le certificat du site n'est pas valable à la date de l'horloge du PC";
@@ -173,6 +174,7 @@ const char* TexteErreurReseau(unsigned long code) {
     case 12152: return "la réponse du site n'est pas comprise";
     case 12156:
       return "le site renvoie ailleurs d'une façon qui n'est pas suivie (trop de renvois, ou de https vers http)";
+    case 12157:  // the secure channel failed, as some systems report it
     case 12175: return "la connexion sécurisée n'a pas pu être établie avec ce site";
     default: return "erreur du réseau";
   }

@@ -123,6 +123,8 @@ TEST(Noms, BaseNameKeyNameAndKilobytes) {
 
 TEST(Reseau, ReasonOfEachError) {
   EXPECT_STREQ(TexteErreurReseau(12029), TexteErreurReseau(12030));
+  EXPECT_STREQ(TexteErreurReseau(12002), "le site ne répond pas, ou la connexion a été coupée");
+  EXPECT_STREQ(TexteErreurReseau(12157), TexteErreurReseau(12175));
   EXPECT_STREQ(TexteErreurReseau(12175), "la connexion sécurisée n'a pas pu être établie avec ce site");
   EXPECT_STREQ(TexteErreurReseau(12038), "le certificat du site ne porte pas ce nom");
   EXPECT_STREQ(TexteErreurReseau(1), "erreur du réseau");

@@ -2,7 +2,6 @@
 #include "installer_win.h"
 
 #include <shellapi.h>
-#include <winhttp.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "adresses.h"
 #include "commun.h"
+#include "echange_http.h"
 #include "fenetres.h"
 
 namespace {
@@ -40,14 +40,17 @@ void HoteCatalogue(char* hote, DWORD taille) {
   if (!hote[0]) lstrcpynA(hote, kHoteCatalogue, static_cast<int>(taille));
 }
 
-struct Poignees {
-  HINTERNET session, connexion, requete;
-  ~Poignees() {
-    if (requete) WinHttpCloseHandle(requete);
-    if (connexion) WinHttpCloseHandle(connexion);
-    if (session) WinHttpCloseHandle(session);
-  }
+// The request of a download or of the catalogue, closed on every way out.
+struct Requete {
+  EchangeHttp* e;
+  ~Requete() { FermerEchange(e); }
 };
+
+// While a request waits the window is repainted and "Arrêter" or the close box take effect.
+int PomperTelechargement() {
+  PomperMessages();
+  return g.demandeArret;
+}
 
 DWORD NombreEntete(HINTERNET requete, DWORD quoi) {
   DWORD valeur = 0, taille = sizeof valeur;
@@ -88,22 +91,18 @@ void Transferer(const AdresseTelechargement& a, char* texte, size_t taille) {
   MultiByteToWideChar(CP_ACP, 0, a.hote, -1, hote, 201);
   MultiByteToWideChar(CP_ACP, 0, a.chemin, -1, chemin, 601);
   hote[200] = chemin[600] = 0;
-  Poignees p = {};
-  p.session = WinHttpOpen(L"QUILOR OS", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                          WINHTTP_NO_PROXY_BYPASS, 0);
-  if (p.session) p.connexion = WinHttpConnect(p.session, hote, static_cast<INTERNET_PORT>(a.port), 0);
-  if (p.connexion)
-    p.requete = WinHttpOpenRequest(p.connexion, L"GET", chemin, nullptr, WINHTTP_NO_REFERER,
-                                   WINHTTP_DEFAULT_ACCEPT_TYPES, a.securise ? WINHTTP_FLAG_SECURE : 0);
-  if (!p.requete ||
-      !WinHttpSendRequest(p.requete, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-      !WinHttpReceiveResponse(p.requete, nullptr)) {
+  Requete p = {OuvrirEchange(L"QUILOR OS", hote, a.port, L"GET", chemin, a.securise, nullptr)};
+  if (!p.e || !EnvoyerEchange(p.e, nullptr, nullptr, 0, PomperTelechargement)) {
     DWORD e = GetLastError();
-    std::snprintf(texte, taille, Traduire("Le téléchargement n'a pas commencé : %s (erreur %u)."),
-                  Traduire(TexteErreurReseau(e)), static_cast<unsigned>(e));
+    if (g.demandeArret)
+      std::snprintf(texte, taille, Traduire("Téléchargement arrêté après %u Ko. Rien n'a été gardé."), 0u);
+    else
+      std::snprintf(texte, taille, Traduire("Le téléchargement n'a pas commencé : %s (erreur %u)."),
+                    Traduire(TexteErreurReseau(e)), static_cast<unsigned>(e));
     return;
   }
-  DWORD statut = NombreEntete(p.requete, WINHTTP_QUERY_STATUS_CODE);
+  HINTERNET requete = RequeteEchange(p.e);
+  DWORD statut = NombreEntete(requete, WINHTTP_QUERY_STATUS_CODE);
   if (statut == 404) {
     std::snprintf(texte, taille, "%s",
                   Traduire("Le site répond que ce fichier n'existe pas (réponse 404) : vérifiez l'adresse."));
@@ -114,11 +113,11 @@ void Transferer(const AdresseTelechargement& a, char* texte, size_t taille) {
                   static_cast<unsigned>(statut));
     return;
   }
-  DWORD annonce = NombreEntete(p.requete, WINHTTP_QUERY_CONTENT_LENGTH);
+  DWORD annonce = NombreEntete(requete, WINHTTP_QUERY_CONTENT_LENGTH);
   WCHAR dispositionW[301];
   DWORD octets = sizeof dispositionW - sizeof(WCHAR);
   char disposition[301] = "";
-  if (WinHttpQueryHeaders(p.requete, WINHTTP_QUERY_CUSTOM, L"Content-Disposition", dispositionW, &octets,
+  if (WinHttpQueryHeaders(requete, WINHTTP_QUERY_CUSTOM, L"Content-Disposition", dispositionW, &octets,
                           WINHTTP_NO_HEADER_INDEX)) {
     dispositionW[octets / sizeof(WCHAR)] = 0;
     if (!WideCharToMultiByte(CP_ACP, 0, dispositionW, -1, disposition, sizeof disposition, nullptr, nullptr))
@@ -157,8 +156,9 @@ void Transferer(const AdresseTelechargement& a, char* texte, size_t taille) {
       break;
     }
     DWORD lus = 0;
-    if (!WinHttpReadData(p.requete, bloc, sizeof bloc, &lus)) {
+    if (!LireEchange(p.e, bloc, sizeof bloc, &lus, PomperTelechargement)) {
       DWORD e = GetLastError();
+      if (g.demandeArret) continue;  // said at the top of the loop
       std::snprintf(raison, sizeof raison, Traduire("Téléchargement interrompu après %u Ko : %s."),
                     static_cast<unsigned>(recus / 1024), Traduire(TexteErreurReseau(e)));
       echec = raison;
@@ -218,24 +218,17 @@ int LireCatalogueServeur(const char* hoteTexte) {
   MultiByteToWideChar(CP_ACP, 0, hoteTexte, -1, hote, 201);
   MultiByteToWideChar(CP_ACP, 0, kCheminCatalogue, -1, chemin, 64);
   hote[200] = 0;
-  Poignees p = {};
-  p.session = WinHttpOpen(L"QUILOR OS", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                          WINHTTP_NO_PROXY_BYPASS, 0);
-  if (!p.session) return 0;
-  WinHttpSetTimeouts(p.session, 4000, 4000, 4000, 6000);
-  p.connexion = WinHttpConnect(p.session, hote, INTERNET_DEFAULT_HTTPS_PORT, 0);
-  if (p.connexion)
-    p.requete = WinHttpOpenRequest(p.connexion, L"GET", chemin, nullptr, WINHTTP_NO_REFERER,
-                                   WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
-  if (!p.requete ||
-      !WinHttpSendRequest(p.requete, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-      !WinHttpReceiveResponse(p.requete, nullptr) || NombreEntete(p.requete, WINHTTP_QUERY_STATUS_CODE) != 200)
+  const DelaisHttp delais = {4000, 4000, 4000, 6000};
+  Requete p = {OuvrirEchange(L"QUILOR OS", hote, INTERNET_DEFAULT_HTTPS_PORT, L"GET", chemin, 1, &delais)};
+  g.demandeArret = 0;
+  if (!p.e || !EnvoyerEchange(p.e, nullptr, nullptr, 0, PomperTelechargement) ||
+      NombreEntete(RequeteEchange(p.e), WINHTTP_QUERY_STATUS_CODE) != 200)
     return 0;
   static char texte[kCatalogueTaille];
   DWORD lus = 0;
   while (lus < kCatalogueTaille - 1) {
     DWORD n = 0;
-    if (!WinHttpReadData(p.requete, texte + lus, kCatalogueTaille - 1 - lus, &n) || !n) break;
+    if (!LireEchange(p.e, texte + lus, kCatalogueTaille - 1 - lus, &n, PomperTelechargement) || !n) break;
     lus += n;
   }
   texte[lus] = 0;
@@ -262,20 +255,7 @@ void ChargerCatalogue(const char* hote) {
 void AfficherStatut(const char* texte) { DefinirTexte(GetDlgItem(g.fenetre, IdStatut), texte); }
 
 void PomperMessages() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      g.demandeArret = 1;
-      return;
-    }
-    if (m.message >= 0x100 && m.message <= 0x109) continue;
-    if (m.message >= 0x200 && m.message <= 0x20E) {
-      HWND arreter = GetDlgItem(g.fenetre, IdArreter);
-      if (!arreter || m.hwnd != arreter) continue;
-    }
-    DispatchMessageA(&m);
-  }
+  if (PomperSansSaisie(GetDlgItem(g.fenetre, IdArreter))) g.demandeArret = 1;
 }
 
 void PageTelechargement() {

@@ -2,7 +2,6 @@
 #include "envoi.h"
 
 #include <windows.h>
-#include <winhttp.h>
 
 #include <cstdio>
 #include <cstring>
@@ -28,7 +27,7 @@ void Raison(char* raison, const char* format, const char* hote) {
 void RaisonErreur(char* raison, DWORD erreur, const char* hote) {
   if (erreur == ERROR_WINHTTP_NAME_NOT_RESOLVED)
     Raison(raison, "le serveur %s est introuvable (pas de réseau ?)", hote);
-  else if (erreur == ERROR_WINHTTP_CANNOT_CONNECT)
+  else if (erreur == ERROR_WINHTTP_CANNOT_CONNECT || erreur == ERROR_WINHTTP_TIMEOUT)
     Raison(raison, "le serveur %s ne répond pas", hote);
   // Without a status callback WinHTTP reports a refused certificate as ERROR_WINHTTP_SECURE_FAILURE.
   else if (erreur == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID || erreur == ERROR_WINHTTP_SECURE_CERT_CN_INVALID ||
@@ -38,21 +37,26 @@ void RaisonErreur(char* raison, DWORD erreur, const char* hote) {
     Raison(raison, "l'envoi vers %s a échoué", hote);
 }
 
-// Reads at most taille - 1 bytes of the answer, in as many reads as needed (une: one read).
-void LireReponse(HINTERNET requete, char* reponse, DWORD taille, int une) {
+// Reads at most taille - 1 bytes of the answer, in as many reads as needed (une: one read);
+// 0 when a read failed (its error as the last error).
+int LireReponse(EchangeHttp* e, char* reponse, DWORD taille, int une, PompeAttente pomper) {
   DWORD total = 0;
+  int lu = 1;
   while (total + 1 < taille) {
-    DWORD lus = 0;
-    if (!WinHttpReadData(requete, reponse + total, taille - 1 - total, &lus) || lus == 0) break;
-    total += lus;
+    DWORD n = 0;
+    lu = LireEchange(e, reponse + total, taille - 1 - total, &n, pomper);
+    if (!lu || n == 0) break;
+    total += n;
     if (une) break;
   }
   reponse[total] = 0;
+  return lu;
 }
 
 }  // namespace
 
-int EnvoyerParties(const char* adresse, const PartieFormulaire* parties, int nombre, char* numero, char* raison) {
+int EnvoyerParties(const char* adresse, const PartieFormulaire* parties, int nombre, char* numero, char* raison,
+                   PompeAttente pomper) {
   numero[0] = 0;
   raison[0] = 0;
   AdresseServeur a;
@@ -80,33 +84,29 @@ int EnvoyerParties(const char* adresse, const PartieFormulaire* parties, int nom
   std::snprintf(enteteA, sizeof enteteA, "Content-Type: multipart/form-data; boundary=%s", limite);
   MultiByteToWideChar(CP_ACP, 0, enteteA, -1, entete, 160);
   int envoye = 0;
-  HINTERNET session = WinHttpOpen(L"QUILOR-OS suggestion", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0);
-  HINTERNET connexion = session ? WinHttpConnect(session, hote, static_cast<INTERNET_PORT>(a.port), 0) : nullptr;
-  HINTERNET requete = connexion ? WinHttpOpenRequest(connexion, L"POST", chemin, nullptr, WINHTTP_NO_REFERER,
-                                                     WINHTTP_DEFAULT_ACCEPT_TYPES, a.securise ? WINHTTP_FLAG_SECURE : 0)
-                                : nullptr;
-  if (!requete || !WinHttpSendRequest(requete, entete, static_cast<DWORD>(-1L), corps.donnees,
-                                      static_cast<DWORD>(corps.nombre), static_cast<DWORD>(corps.nombre), 0) ||
-      !WinHttpReceiveResponse(requete, nullptr)) {
+  EchangeHttp* e = OuvrirEchange(L"QUILOR-OS suggestion", hote, a.port, L"POST", chemin, a.securise, nullptr);
+  if (!e || !EnvoyerEchange(e, entete, corps.donnees, static_cast<DWORD>(corps.nombre), pomper)) {
     RaisonErreur(raison, GetLastError(), a.hote);
   } else {
     DWORD statut = 0, taille = sizeof statut;
-    if (!WinHttpQueryHeaders(requete, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                             &statut, &taille, WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(RequeteEchange(e), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &statut, &taille, WINHTTP_NO_HEADER_INDEX))
       statut = 0;
     char reponse[400];
     if (statut == 200) {
-      LireReponse(requete, reponse, sizeof reponse, 0);
+      int lu = LireReponse(e, reponse, sizeof reponse, 0, pomper);
+      DWORD erreur = GetLastError();
       char ok[16];
       if (LireChamp(reponse, "ok", ok, sizeof ok) && std::strcmp(ok, "true") == 0) {
         LireChamp(reponse, "numero", numero, 64);
         envoye = 1;
+      } else if (!lu) {
+        RaisonErreur(raison, erreur, a.hote);  // the answer stopped coming
       } else {
         std::snprintf(raison, 240, "%s", Traduire("la réponse du serveur est incompréhensible"));
       }
     } else {
-      LireReponse(requete, reponse, 300, 1);
+      LireReponse(e, reponse, 300, 1, pomper);
       char erreur[200];
       if (LireChamp(reponse, "erreur", erreur, sizeof erreur)) {
         std::snprintf(raison, 240, Traduire("le serveur refuse : %s"), erreur);
@@ -115,9 +115,7 @@ int EnvoyerParties(const char* adresse, const PartieFormulaire* parties, int nom
       }
     }
   }
-  if (requete) WinHttpCloseHandle(requete);
-  if (connexion) WinHttpCloseHandle(connexion);
-  if (session) WinHttpCloseHandle(session);
+  FermerEchange(e);
   LibererCorps(corps);
   return envoye;
 }

@@ -105,7 +105,7 @@ void AdresseEnvoi(char* adresse, int taille) {
   if (g.adresseForcee[0]) std::snprintf(adresse, taille, "%s", g.adresseForcee);
 }
 
-int Envoyer(const FicheSuggestion& fiche, char* numero, char* raison) {
+int Envoyer(const FicheSuggestion& fiche, char* numero, char* raison, PompeAttente pomper) {
   char adresse[200];
   AdresseEnvoi(adresse, sizeof adresse);
   char revision[16], version[64] = "";
@@ -129,7 +129,7 @@ int Envoyer(const FicheSuggestion& fiche, char* numero, char* raison) {
     parties[n++] = PartieFormulaire{"rapport", "rapport.txt", "text/plain; charset=utf-8", g.rapport,
                                     static_cast<size_t>(g.longueurRapport)};
   if (fiche.joindreCapture) parties[n++] = PartieFormulaire{"capture", "ecran.png", "image/png", g.png, g.taillePng};
-  return EnvoyerParties(adresse, parties, n, numero, raison);
+  return EnvoyerParties(adresse, parties, n, numero, raison, pomper);
 }
 
 int EnregistrerSuggestion(const FicheSuggestion& fiche, char* chemin) {
@@ -173,7 +173,7 @@ int ModeEssai() {
   fiche.joindreRapport = PreparerRapport();
   fiche.joindreCapture = g.png != nullptr;
   char numero[64], raison[240], chemin[120] = "";
-  int envoye = Envoyer(fiche, numero, raison);
+  int envoye = Envoyer(fiche, numero, raison, nullptr);
   if (!envoye && !EnregistrerSuggestion(fiche, chemin)) std::snprintf(chemin, sizeof chemin, "rate");
   FILE* f = std::fopen("C:\\suggestion-essai.txt", "wb");
   if (f) {
@@ -324,6 +324,9 @@ void Enregistrer(const FicheSuggestion& fiche) {
   MessageBoxA(g.fenetre, t, Traduire(kTitre), MB_OK | MB_ICONINFORMATION);
 }
 
+// While the form is sent the window is repainted and can be closed, which ends the sending.
+int PomperEnvoi() { return PomperSansSaisie(nullptr); }
+
 void SurEnvoyer() {
   static FicheSuggestion fiche;
   if (!VerifierFiche(fiche)) return;
@@ -341,8 +344,9 @@ void SurEnvoyer() {
   Statut("Envoi en cours...");
   HCURSOR avant = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   char numero[64], raison[240] = "";
-  int envoye = Envoyer(fiche, numero, raison);
+  int envoye = Envoyer(fiche, numero, raison, PomperEnvoi);
   SetCursor(avant);
+  if (!IsWindow(g.fenetre)) return;  // closed while the form was being sent
   char t[700];
   if (envoye) {
     std::snprintf(t, sizeof t, Traduire("Merci ! Votre message est bien arrivé chez QUILOR%s%s.%s"),

@@ -46,6 +46,8 @@ std::string ChampRegle(const char *champ, size_t largeur) {
 const char *LibelleProtocole(unsigned p) { return p == 1 ? "ICMP" : p == 6 ? "TCP" : p == 17 ? "UDP" : "Tous"; }
 
 void CalerColonne(std::string &ligne, int stop, LargeurFn largeur) {
+  // One space at least, so that a text that fills its column never runs into the next one.
+  if (ligne.size() < 180) ligne += ' ';
   while (ligne.size() < 180 && largeur(ligne.c_str()) < stop - 2) ligne += ' ';
 }
 

@@ -63,7 +63,8 @@ std::string TexteAdresse(const RegleFiltrage &regle);
 std::string ChampRegle(const char *champ, size_t largeur);
 const char *LibelleProtocole(unsigned protocole);
 
-// Pads with spaces while the line is shorter than 180 bytes and narrower than stop - 2 pixels.
+// Pads with spaces while the line is shorter than 180 bytes and narrower than stop - 2 pixels,
+// with one space at least (while shorter than 180 bytes).
 void CalerColonne(std::string &ligne, int stop, LargeurFn largeur);
 // Appends the translated text while the line stays within 190 bytes, else what fits up to 188
 // bytes and "..".

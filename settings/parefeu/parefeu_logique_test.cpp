@@ -23,8 +23,9 @@ TEST(LigneRegle, ColumnsAndTheRemoteEndOfAnIncomingRule) {
   r.portDistantBas = 1000;
   r.portDistantHaut = 2000;
   std::string l = LigneRegle(3, r, Huit);
-  // Stops 22, 92, 150, 196 and 252 pixels at 8 pixels a byte; a wide text meets the next column.
-  EXPECT_EQ(l, "3  Bloquer  EntrantTCP   80     tous < 192.168.1.0/24:1000-2000");
+  // Stops 22, 92, 150, 196 and 252 pixels at 8 pixels a byte; a text that fills its column keeps
+  // one space before the next.
+  EXPECT_EQ(l, "3  Bloquer  Entrant TCP  80     tous < 192.168.1.0/24:1000-2000");
   EXPECT_EQ(l.find("Bloquer"), 3u);
   r.active = 0;
   r.sortant = 1;
@@ -35,7 +36,14 @@ TEST(LigneRegle, ColumnsAndTheRemoteEndOfAnIncomingRule) {
   r.prefixe = 32;
   r.portDistantHaut = 0;
   memcpy(r.programme, "web.exe", 8);
-  EXPECT_EQ(LigneRegle(4, r, Huit), "(4)AutoriserSortantTous  tous   web.exe > 192.168.1.0");
+  EXPECT_EQ(LigneRegle(4, r, Huit), "(4) Autoriser Sortant Tous tous web.exe > 192.168.1.0");
+  r.portLocalBas = 1000;
+  r.portLocalHaut = 2000;
+  EXPECT_EQ(LigneRegle(4, r, Huit), "(4) Autoriser Sortant Tous 1000-2000 web.exe > 192.168.1.0");
+}
+
+TEST(LigneTitres, TheHeadsStandAtTheStopsWithASpaceBetween) {
+  EXPECT_EQ(LigneTitres(Huit), "N° Action  Sens   Proto Port   Programme");
 }
 
 TEST(LigneRegle, ARecordTextWithoutNulIsReadWithinItsField) {

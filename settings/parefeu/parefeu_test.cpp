@@ -49,8 +49,9 @@ const char Regles[] =
 TEST_F(FenetrePareFeu, RulesWrittenByteByByteAreListedAndShownInTheForm) {
   Ouvrir(std::string(Etat) + Regles + "PareFeuJournal\t*\t=>\t1\tligne\n");
   ASSERT_EQ(SendMessageA(Element(IdRegles), LB_GETCOUNT, 0, 0), 2);
-  EXPECT_EQ(Ligne(IdRegles, 0), "1  Bloquer  EntrantTCP   1000-2000web.exe < 192.168.1.0/24:1000-2000");
-  EXPECT_EQ(Ligne(IdRegles, 1).substr(0, 23), "(2)AutoriserSortantTous");
+  // A text that fills its column keeps one space before the next.
+  EXPECT_EQ(Ligne(IdRegles, 0), "1  Bloquer  Entrant TCP  1000-2000 web.exe < 192.168.1.0/24:1000-2000");
+  EXPECT_EQ(Ligne(IdRegles, 1).substr(0, 26), "(2) Autoriser Sortant Tous");
   EXPECT_EQ(SendMessageA(Element(IdJournal), LB_GETCOUNT, 0, 0), 40);
   EXPECT_NE(LireFichier(Journal).find("PareFeuJournal\t61\t64\n"), std::string::npos);
   EXPECT_EQ(LireFichier(Journal).find("PareFeuJournal\t60\t"), std::string::npos);

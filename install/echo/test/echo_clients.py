@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """echo.exe under Wine with Python clients on 127.0.0.1: six TCP clients each get their own
 random megabyte back while a seventh is turned away, fifty UDP senders, the empty and the
-oversized datagram, and a port that does not exist."""
+oversized datagram, and a port that does not exist; every line read byte for byte (LF ends)."""
 import os
 import queue
 import random
+import re
 import socket
 import subprocess
 import sys
@@ -26,13 +27,14 @@ def port_libre():
 
 
 r = subprocess.run([WINE, ECHO, "70000"], capture_output=True, timeout=60, env=env)
-if r.returncode != 1 or not r.stdout.startswith(b"Impossible d'ouvrir le port 70000 (erreur "):
+# Read through a pipe byte for byte: LF line ends, no CR.
+if r.returncode != 1 or not re.fullmatch(rb"Impossible d'ouvrir le port 70000 \(erreur \d+\)\.\n", r.stdout):
     echecs.append(f"port 70000: exit {r.returncode}, {r.stdout!r}")
 
 port = port_libre()
 serveur = subprocess.Popen([WINE, ECHO, str(port)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
 lignes = queue.Queue()
-threading.Thread(target=lambda: [lignes.put(l.decode("ascii", "replace").rstrip("\r\n")) for l in serveur.stdout],
+threading.Thread(target=lambda: [lignes.put(l.decode("ascii", "replace").removesuffix("\n")) for l in serveur.stdout],
                  daemon=True).start()
 vues = []
 

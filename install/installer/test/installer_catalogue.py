@@ -2,9 +2,9 @@
 """installer.exe's catalogue page under Wine, the catalogue host pointed at "localhost" by
 [Installer] HoteCatalogue: a list read from the recording HTTPS server on 127.0.0.1:443 (CR LF,
 http rows dropped, a fourth field holding '|', the cuts, 48 rows kept), a row downloaded and a
-page opened; a wrong first line and nothing listening give the built-in list. (A server that
-never answers is not played: Wine 8's WinHTTP lets no time-out end a blocked read.) Port 443
-needs root: without it the test says so and passes."""
+page opened; a wrong first line, nothing listening, and a peer that never answers, stops after
+the headers or closes at once give the built-in list. Port 443 needs root: without it the test
+says so and passes."""
 import os
 import socket
 import subprocess
@@ -74,16 +74,19 @@ def statut():
 
 
 def page_catalogue():
-    """installer started on page 0, then "Télécharger...": the process."""
+    """installer started on page 0, then "Télécharger...": the process, the seconds until the list
+    came, and whether the window answered each time it was asked meanwhile."""
     p = essais.lancer("installer", env=env)
     if not essais.attendre_fenetre("Installer un programme"):
         echecs.append("no window")
     time.sleep(1)
     essais.outil("commande", "Installer", "114")
-    fin = time.time() + 120
-    while time.time() < fin and not items():
+    debut = time.time()
+    repond = []
+    while time.time() < debut + 120 and not items():
+        repond.append(essais.outil("repond", "Installer")[0] == 0)
         time.sleep(0.5)
-    return p
+    return p, time.time() - debut, all(repond)
 
 
 def integree(cas):
@@ -107,7 +110,7 @@ try:
     # The list from the server.
     serveur = serveur_https.Serveur([(200, {}, CATALOGUE), (200, {}, EXE)], cert, cle, port=443)
     try:
-        p = page_catalogue()
+        p = page_catalogue()[0]
         essais.photo("installer-page6.png", 1)
         liste = items()
         attendu = ["Un\t", "Barres\t", "PageSeule\t(page officielle)", "L" * 47 + "\t"] + [f"R{i:02d}\t" for i in range(5, 49)]
@@ -150,7 +153,7 @@ try:
 
         # A first line differing in case only: the built-in list.
         serveur.reponses = [(200, {}, CATALOGUE.replace(b"catalogue", b"Catalogue", 1))]
-        p = page_catalogue()
+        p = page_catalogue()[0]
         integree("first line in another case")
         essais.outil("commande", "Installer", "103")
         essais.finir(p)
@@ -158,10 +161,25 @@ try:
         serveur.fermer()
 
     # Nothing listening on 443.
-    p = page_catalogue()
+    p = page_catalogue()[0]
     integree("nothing listening")
     essais.outil("commande", "Installer", "103")
     essais.finir(p)
+
+    # Peers on 443 that never answer, stop after the headers, or close at once: the built-in list
+    # once the time-outs end the wait (4 s to connect, 6 s to receive), the window answering meanwhile.
+    for mode in ("silence", "entetes", "ferme"):
+        muet = serveur_https.ServeurMuet(mode, cert, cle, port=443)
+        try:
+            p, duree, repond = page_catalogue()
+        finally:
+            muet.fermer()
+        integree(f"{mode} ({duree:.1f} s)")
+        if duree > 30 or not repond or not muet.connexions:
+            echecs.append(f"{mode}: the list came after {duree:.1f} s, window answering {repond}, "
+                          f"{muet.connexions} connections")
+        essais.outil("commande", "Installer", "103")
+        essais.finir(p)
 
 finally:
     if p and p.poll() is None:

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """installer.exe's downloads under Wine against the recording HTTPS server (its test CA trusted
 only in this prefix): the stored names, never replacing a file, the Zone.Identifier stream, the
-answers that store nothing, "Arrêter", chunked bodies, an untrusted certificate, the address
-table, "Lancer ce fichier" for https only, and "Décompresser" on a laid-out folder."""
+answers that store nothing, "Arrêter", peers that never answer, stop after the headers, close at
+once or send a byte a second, chunked bodies, an untrusted certificate, the address table,
+"Lancer ce fichier" for https only, and "Décompresser" on a laid-out folder."""
 import hashlib
 import os
 import shutil
@@ -177,6 +178,47 @@ try:
     attendre(fini)
     contient("stop", statut(), "Téléchargement arrêté après")
     aucun_fichier("stop", avant)
+
+    # Peers that never answer, stop after the headers, or close at once: the time-outs end each
+    # download, the window answering all along.
+    for mode, attendu in (
+            ("silence", "Le téléchargement n'a pas commencé : le site ne répond pas, ou la connexion a été coupée (erreur 12002)."),
+            ("entetes", "Téléchargement interrompu après 0 Ko : le site ne répond pas, ou la connexion a été coupée."),
+            ("ferme", "Le téléchargement n'a pas commencé : ")):
+        muet = serveur_https.ServeurMuet(mode, cert, cle)
+        try:
+            debut = time.time()
+            telecharger(f"https://localhost:{muet.port}/muet.bin", attendre_fin=False)
+            time.sleep(0.5)
+            repond = []
+            while time.time() - debut < 90 and not fini():
+                repond.append(essais.outil("repond", "Installer")[0])
+                time.sleep(0.5)
+            duree = time.time() - debut
+        finally:
+            muet.fermer()
+        contient(f"{mode} ({duree:.1f} s)", statut(), attendu)
+        if duree > 50 or any(repond):
+            echecs.append(f"{mode}: ended after {duree:.1f} s, window answers {repond}")
+    aucun_fichier("peers that never answer", avant)
+
+    # "Arrêter" while the server says nothing, and while the body comes one byte a second: the stop
+    # text within two seconds of the click.
+    for mode in ("silence", "goutte"):
+        muet = serveur_https.ServeurMuet(mode, cert, cle)
+        try:
+            telecharger(f"https://localhost:{muet.port}/lent.bin", attendre_fin=False)
+            time.sleep(3)
+            essais.outil("commande", "Installer", "119")
+            clic = time.time()
+            attendre(fini, 10)
+            delai = time.time() - clic
+        finally:
+            muet.fermer()
+        contient(f"{mode} stopped ({delai:.1f} s)", statut(), "Téléchargement arrêté après 0 Ko. Rien n'a été gardé.")
+        if delai > 2:
+            echecs.append(f"{mode}: the stop took {delai:.1f} s")
+    aucun_fichier("stopped", avant)
 
     # A chunked body is stored whole.
     morceaux = [os.urandom(n) for n in (5000, 1, 70000)]

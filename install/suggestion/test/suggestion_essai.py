@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """suggestion.exe --essai under Wine against the recording HTTPS server (its test CA trusted only
 in this prefix): the body read by Python's email parser, the answers the program understands,
-failures saved to a file with exit 3, an untrusted certificate, and plain http."""
+failures saved to a file with exit 3, an untrusted certificate, plain http, and peers that never
+answer, stop after the headers or close at once."""
 import email.parser
 import glob
 import json
@@ -14,6 +15,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.environ["QUILOR_SOURCE_DIR"], "install", "essais"))
 import essais  # noqa: E402
@@ -144,6 +146,22 @@ if code != 3 or "raison=[le serveur localhost ne répond pas]" not in ligne or n
     echecs.append(f"nothing listening: {code} {ligne!r} {sauves}")
 for f in sauves:
     os.remove(f)
+# Peers that never answer, stop after the headers, or close at once: the time-outs end the wait.
+for mode, motif in (("silence", r"raison=\[le serveur localhost ne répond pas\]"),
+                    ("entetes", r"raison=\[le serveur localhost ne répond pas\]"),
+                    ("ferme", r"raison=\[l'envoi vers localhost a échoué\]")):
+    muet = serveur_https.ServeurMuet(mode, cert, cle)
+    debut = time.time()
+    try:
+        code, ligne, sauves = essai(f"https://localhost:{muet.port}/api/s.php")
+    finally:
+        muet.fermer()
+    duree = time.time() - debut
+    print(f"{mode}: {code} after {duree:.1f} s, {ligne.strip()}")
+    if code != 3 or not re.search(motif, ligne) or not sauves or duree > 60:
+        echecs.append(f"{mode}: exit {code} after {duree:.1f} s, {ligne!r}")
+    for f in sauves:
+        os.remove(f)
 for adresse in ("https://localhost:0/", "https://localhost:65536/", "ftp://localhost/"):
     code, ligne, sauves = essai(adresse)
     if code != 3 or "raison=[l'adresse du serveur est incorrecte]" not in ligne:

@@ -2,7 +2,8 @@
 """The suggestion form sent over HTTPS to the recording server (its test CA trusted only in this
 prefix): the fields typed, the confirmation, the thank-you with the ticket number, the message
 field emptied and the sender kept in quilor.ini; the body read by Python's email parser, with the
-report and the screenshot (decoded independently) as the stand-in handed them out."""
+report and the screenshot (decoded independently) as the stand-in handed them out; then a server
+that never answers, the window alive meanwhile and closed during the send."""
 import email.parser
 import json
 import os
@@ -12,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.environ["QUILOR_SOURCE_DIR"], "install", "essais"))
 import essais  # noqa: E402
@@ -43,6 +45,7 @@ serveur = serveur_https.Serveur([(200, {"Content-Type": "application/json"},
                                   json.dumps({"ok": True, "numero": "42"}).encode())], cert, cle)
 ini_avant = open(INI, "rb").read() if os.path.exists(INI) else None
 open(INI, "ab").write(f"\r\n[Suggestion]\r\nAdresse=https://localhost:{serveur.port}/api/s.php\r\n".encode())
+p = None
 try:
     p = essais.lancer("suggestion", env=essais.environnement(QUILOR_STANDIN=fixture))
     if not essais.attendre_fenetre(TITRE):
@@ -73,10 +76,32 @@ try:
     for ligne in ("Nom=Dupré", "Indicatif=F4ABC", "Email=f4abc@example.org"):
         if ligne not in ini:
             echecs.append(f"quilor.ini lacks {ligne}")
+
+    # A server that never answers: the window keeps handling its messages while the form is
+    # sent, and closing it ends the program at once, without a box.
+    muet = serveur_https.ServeurMuet("silence", cert, cle)
+    contenu = open(INI, "rb").read()
+    open(INI, "wb").write(contenu.replace(f"localhost:{serveur.port}/".encode(), f"localhost:{muet.port}/".encode()))
+    essais.outil("ecrire", "Suggestion", "16", MESSAGE)
+    essais.outil("commande", "Suggestion", "21")
+    essais.boite(TITRE, "6")
+    time.sleep(1)
+    reponses = []
+    for _ in range(4):
+        reponses.append(essais.outil("repond", "Suggestion")[0])
+        time.sleep(0.5)
+    if not muet.connexions or reponses != [0] * 4:
+        echecs.append(f"while sending: {muet.connexions} connections, window answers {reponses}")
+    debut = time.time()
     essais.outil("fermer", "Suggestion")
-    if essais.finir(p) != 0:
-        echecs.append("the form did not end with 0")
+    code = essais.finir(p, 10)
+    if code != 0:
+        echecs.append(f"closed while sending: exit {code} after {time.time() - debut:.1f} s")
+    muet.fermer()
 finally:
+    if p and p.poll() is None:
+        essais.outil("fermer", "Suggestion")
+        essais.finir(p)
     serveur.fermer()
     if ini_avant is None:
         os.remove(INI)
