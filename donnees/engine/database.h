@@ -52,7 +52,15 @@ struct DatabaseHandle {
     int (*truncate)(void* file, uint64_t size);
     PageOperation* operation;  // the running page operation, or none
     uint64_t beforeImageBytes;  // kept by page operations since the handle opened
+    uint64_t pageLookups;       // GetPage calls since the handle opened
+    // What an upper layer keeps from pages between calls (the usage maps' page lists), and
+    // how it hears that a page is about to change: AllPages when any page may have changed
+    // or the handle closes, which also frees what it kept.
+    void* pageKnowledge;
+    void (*forgetPage)(DatabaseHandle* database, uint32_t page);
 };
+
+enum : uint32_t { AllPages = 0xFFFFFFFFu };
 
 struct OpenDatabaseEntry {
     char16_t fullPath[DatabasePathChars];

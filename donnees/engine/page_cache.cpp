@@ -84,6 +84,7 @@ static int LeastRecentlyUsed(const PageCache* cache, int dirtyAllowed) {
 }
 
 int GetPage(DatabaseHandle* database, uint32_t page) {
+    database->pageLookups++;
     PageCache* cache = database->cache;
     if (!cache) {
         RecordError(database, "page illisible");
@@ -169,6 +170,7 @@ uint8_t* GetPageForWrite(DatabaseHandle* database, uint32_t page) {
     }
     int slot = GetPage(database, page);
     if (slot < 0) return nullptr;
+    if (database->forgetPage) database->forgetPage(database, page);
     if (database->operation && !KeepBeforeImage(database, page, database->cache->slots[slot].bytes)) {
         RecordError(database, "out of memory");
         return nullptr;
@@ -252,6 +254,7 @@ int EndPageOperation(DatabaseHandle* database, int started, int success) {
     PageOperation* operation = database->operation;
     database->operation = nullptr;
     int done = success && FlushPages(database);
+    if (!done && database->forgetPage) database->forgetPage(database, AllPages);
     if (!done && !RestorePages(database, operation)) {
         // The old bytes stay dirty in the cache: closing the database writes them.
         database->readOnly = 1;
@@ -272,6 +275,7 @@ void CloseDatabaseHandle(DatabaseHandle* database) {
         }
     }
     if (database->catalog) FreeCatalog(database);
+    if (database->forgetPage) database->forgetPage(database, AllPages);
     free(database->cache);
     if (database->close) database->close(database->file);
     free(database);
