@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "database.h"
+#include "page_cache.h"
 #include "index_pages.h"
 #include "rows.h"
 #include "table_definition.h"

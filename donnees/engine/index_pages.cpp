@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database.h"
+#include "page_cache.h"
 #include "engine_errors.h"
 #include "index_keys.h"
 #include "little_endian.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "page_allocation.h"
-#include "rows.h"
+#include "data_page.h"
 #include "little_endian.h"
 
 

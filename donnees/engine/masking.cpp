@@ -7,7 +7,7 @@
 // | page n > 0             | n XOR database key, 4 bytes LE        | whole page, key != 0|
 #include "masking.h"
 
-#include "database.h"
+#include "page_cache.h"
 #include "little_endian.h"
 
 const uint8_t HeaderStretchKey[4] = {0xC7, 0xDA, 0x39, 0x6B};

@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-#include "database.h"
-#include "long_value.h"
-#include "rows.h"
+#include "page_cache.h"
+#include "data_page.h"
 #include "table_definition.h"
 #include "usage_map.h"
 #include "little_endian.h"

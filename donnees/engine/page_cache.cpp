@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database.h"
+#include "page_cache.h"
 #include "engine_errors.h"
 #include "masking.h"
 #include "services.h"
@@ -274,7 +274,6 @@ void CloseDatabaseHandle(DatabaseHandle* database) {
                 DebugLog("fermeture : la page %u n'a pas pu etre ecrite, sa modification est perdue", s.page);
         }
     }
-    if (database->catalog) FreeCatalog(database);
     if (database->forgetPage) database->forgetPage(database, AllPages);
     free(database->cache);
     if (database->close) database->close(database->file);

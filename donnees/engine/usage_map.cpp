@@ -13,9 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database.h"
-#include "rows.h"
-#include "table_definition.h"
+#include "page_cache.h"
+#include "data_page.h"
 #include "little_endian.h"
 
 enum { InlineMap = 0, ReferenceMap = 1, InlineBitmapOffset = 5, BitmapPageOffset = 4 };
@@ -194,25 +193,4 @@ int ListUsageMap(DatabaseHandle* database, uint32_t mapRowId, uint32_t stopAt, c
     *pages = list.pages;
     *count = list.count;
     return walked;
-}
-
-int CollectTablePages(DatabaseHandle* database, TableDefinition* table) {
-    const uint32_t* pages;
-    uint32_t count;
-    if (!ListUsageMap(database, table->usageMap, database->pages, &pages, &count)) {
-        RecordError(database, "carte des pages d'une table illisible");
-        return 0;
-    }
-    if (table->dataPages && table->dataPageCount == count && memcmp(table->dataPages, pages, count * sizeof(uint32_t)) == 0)
-        return 1;
-    uint32_t* copy = (uint32_t*)malloc((count ? count : 1) * sizeof(uint32_t));
-    if (!copy) {
-        RecordError(database, "carte des pages d'une table illisible");
-        return 0;
-    }
-    memcpy(copy, pages, count * sizeof(uint32_t));
-    free(table->dataPages);
-    table->dataPages = copy;
-    table->dataPageCount = count;
-    return 1;
 }

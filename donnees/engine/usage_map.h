@@ -3,7 +3,6 @@
 #include <cstdint>
 
 struct DatabaseHandle;
-struct TableDefinition;
 
 enum { BitmapPageType = 5, BitmapPageCovers = 32736 };
 
@@ -17,5 +16,3 @@ int WalkUsageMap(DatabaseHandle* database, uint32_t mapRowId, int (*found)(void*
 // stays valid until the next page change or walk.
 int ListUsageMap(DatabaseHandle* database, uint32_t mapRowId, uint32_t stopAt, const uint32_t** pages,
                  uint32_t* count);
-// Replaces the table's data page list with the pages of its usage map.
-int CollectTablePages(DatabaseHandle* database, TableDefinition* table);
