@@ -139,25 +139,7 @@ std::vector<double> SqliteGrowth(const std::vector<std::u16string>& calls, bool 
 int main() {
     SetDonneesSettingOverride("Sauvegarde", "non");
     JetFileBuilder builder;
-    BuilderTable t;
-    t.name = u"Journal";
-    t.columns = {{u"Numero", JetLong, 0, 4}, {u"Indicatif", JetText, 1, 40}, {u"Remarque", JetMemo, 2, 0}};
-    t.columns[0].flags = 0x04;
-    t.columns[1].compressed = 1;
-    BuilderIndex pk;
-    pk.name = u"PrimaryKey";
-    pk.columnNumbers = {0};
-    pk.kind = 1;
-    pk.flags = 0x01;
-    BuilderIndex byCall;
-    byCall.name = u"ParIndicatif";
-    byCall.columnNumbers = {1};
-    t.indexes = {pk, byCall};
-    BuilderTable& table = builder.AddTable(t);
-    uint32_t usage = builder.AddUsageMap({}, 0, 512), free = builder.AddUsageMap({}, 0, 512);
-    table.longValueMaps.push_back({2, usage, free});
-    AddIndexTree(builder, table, 0, {});
-    AddIndexTree(builder, table, 1, {});
+    AddJournalTable(builder);
     std::string path = MakeTempFolder("benchwriter") + "/journal.mdb";
     if (!builder.WriteTo(path)) return 1;
     char error[160];

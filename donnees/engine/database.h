@@ -6,8 +6,9 @@
 //   little_endian     Load16, Load32, Store16, Store32
 //   file              platform files (file_posix, file_win) and the test file layers
 //   engine_errors     first-error texts
-//   masking           RC4 page masking (reads the handle's page key)
-//   page_cache        handles, the 128-page cache, the write gate, page operations
+//   masking           RC4 and the header stretch
+//   page_cache        handles, the 128-page cache and its page masking, the write gate,
+//                     page operations
 //   settings          the [Donnees] keys of quilor.ini
 //   collation         text order
 //   dates             date serials

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "page_allocation.h"
 #include "data_page.h"
+#include "page_allocation.h"
 #include "little_endian.h"
 
 

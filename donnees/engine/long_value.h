@@ -15,9 +15,9 @@
 // Stored text: FF FE then bytes where 00 toggles one-byte mode (the start: one byte, one
 // character) and two-byte mode (low, high byte of one UTF-16 unit); otherwise UTF-16LE.
 #pragma once
-#include "data_page.h"
 #include <cstdint>
 
+#include "data_page.h"
 #include "page_cache.h"
 #include "table_definition.h"
 #include "typed_value.h"

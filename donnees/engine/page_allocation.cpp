@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "page_cache.h"
 #include "data_page.h"
+#include "page_cache.h"
 #include "table_definition.h"
 #include "usage_map.h"
 #include "little_endian.h"

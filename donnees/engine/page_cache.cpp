@@ -18,6 +18,7 @@
 #include "page_cache.h"
 #include "engine_errors.h"
 #include "masking.h"
+#include "little_endian.h"
 #include "services.h"
 
 void RecordError(DatabaseHandle* database, const char* text) {
@@ -40,6 +41,12 @@ DatabaseHandle* NewDatabaseHandle(void* file, int readOnly) {
     database->byteSize = FileByteSize;
     database->truncate = FileTruncate;
     return database;
+}
+
+void PageCipher(const DatabaseHandle* database, uint32_t page, uint8_t* buffer) {
+    uint8_t key[4];
+    Store32(key, page ^ database->pageKey);
+    Rc4Crypt(key, buffer, PageSize);
 }
 
 static int WritePlainPage(DatabaseHandle* database, uint32_t page, const uint8_t* bytes) {

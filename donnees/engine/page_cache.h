@@ -90,3 +90,6 @@ void CloseDatabaseHandle(DatabaseHandle* database);
 // First-error rule: a failure's text is kept only when no text is pending.
 void RecordError(DatabaseHandle* database, const char* text);
 void ClearError(DatabaseHandle* database);
+
+// Rc4Crypt over a whole page under the page key (page XOR database key, little-endian).
+void PageCipher(const DatabaseHandle* database, uint32_t page, uint8_t* buffer);

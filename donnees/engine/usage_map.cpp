@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "page_cache.h"
 #include "data_page.h"
+#include "page_cache.h"
 #include "little_endian.h"
 
 enum { InlineMap = 0, ReferenceMap = 1, InlineBitmapOffset = 5, BitmapPageOffset = 4 };

@@ -188,25 +188,7 @@ TEST(WriteIdentity, RecordedChangesToARealFileGiveTheRecordedPages) {
 TEST(WriteIdentity, RecordedChangesToABuiltTableGiveTheRecordedPages) {
     SetDonneesSettingOverride("Sauvegarde", "non");
     JetFileBuilder builder;
-    BuilderTable t;
-    t.name = u"Journal";
-    t.columns = {{u"Numero", JetLong, 0, 4}, {u"Indicatif", JetText, 1, 40}, {u"Remarque", JetMemo, 2, 0}};
-    t.columns[0].flags = 0x04;
-    t.columns[1].compressed = 1;
-    BuilderIndex key;
-    key.name = u"PrimaryKey";
-    key.columnNumbers = {0};
-    key.kind = 1;
-    key.flags = 0x01;
-    BuilderIndex byCall;
-    byCall.name = u"ParIndicatif";
-    byCall.columnNumbers = {1};
-    t.indexes = {key, byCall};
-    BuilderTable& table = builder.AddTable(t);
-    uint32_t usage = builder.AddUsageMap({}, 0, 512), free = builder.AddUsageMap({}, 0, 512);
-    table.longValueMaps.push_back({2, usage, free});
-    AddIndexTree(builder, table, 0, {});
-    AddIndexTree(builder, table, 1, {});
+    AddJournalTable(builder);
     std::string path = MakeTempFolder("identity") + "/journal.mdb";
     ASSERT_TRUE(builder.WriteTo(path));
     OpenDatabaseEntry* entry = Open(path);
