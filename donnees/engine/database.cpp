@@ -124,6 +124,7 @@ OpenDatabaseEntry* OpenDatabaseFile(const char16_t* path, int readOnly, char* er
     freeSlot->changeCount = 1;
     database->resolveLinkedDatabase = ResolveLinkedDatabase;
     database->beforeFirstWrite = BackupBeforeFirstWrite;
+    database->path = freeSlot->fullPath;
 
     char asciiPath[LogPathChars + 1];
     WideToLogAscii(fullPath, LogPathChars, asciiPath, sizeof asciiPath);

@@ -19,7 +19,7 @@
 //   page_allocation   page allocation and row placement
 //   long_value        memo and OLE values, compressed text
 //   rows              row decoding, scans, reads by row id
-//   backup            the dated copy before the first write  <-> database (hook and path)
+//   backup            the dated copy before the first write
 //   database          the open-database table, opening and closing  <-> catalog (on open)
 //   catalog           the catalogue and linked tables
 //   index_keys        sort keys and verdicts  <-> index_pages

@@ -40,6 +40,7 @@ struct DatabaseHandle {
     char firstError[FirstErrorBytes];
     DatabaseHandle* (*resolveLinkedDatabase)(DatabaseHandle* database, const char16_t* linkPath);
     int (*beforeFirstWrite)(DatabaseHandle* database);
+    const char16_t* path;  // the open-database entry's full path, for that hook; none outside the table
     uint8_t writableAlready;
     // Byte length and cutting back of the file, for undoing a failed page operation.
     int (*byteSize)(void* file, uint64_t* size);
