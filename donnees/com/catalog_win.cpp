@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalog.h"
+#include "collation.h"
 #include "database.h"
 #include "objects.h"
 #include "typed_value.h"

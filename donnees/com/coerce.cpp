@@ -1,4 +1,5 @@
 #include "coerce.h"
+#include "dates.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalog.h"
+#include "collation.h"
 #include "names.h"
 #include "recordset_view.h"
 #include "table_definition.h"

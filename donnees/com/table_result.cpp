@@ -6,6 +6,7 @@
 
 #include "catalog.h"
 #include "evaluator.h"
+#include "executor.h"
 #include "rows.h"
 #include "syntax_tree.h"
 #include "table_definition.h"

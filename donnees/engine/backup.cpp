@@ -16,8 +16,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "database.h"
 #include "engine_errors.h"
+#include "page_cache.h"
 #include "services.h"
 #include "settings.h"
 
@@ -180,9 +180,8 @@ static void PruneOlderCopies(const char16_t* path, CopyList* list) {
 }
 
 int BackupBeforeFirstWrite(DatabaseHandle* database) {
-    OpenDatabaseEntry* entry = FindOpenDatabaseEntry(database);
-    if (!entry) return 0;
-    const char16_t* path = entry->fullPath;
+    const char16_t* path = database->path;
+    if (!path) return 0;
     char asciiPath[BackupLogPathChars + 1];
     WideToLogAscii(path, BackupLogPathChars, asciiPath, sizeof asciiPath);
 

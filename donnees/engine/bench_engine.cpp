@@ -14,6 +14,7 @@
 #include "builder_rows.h"
 #include "catalog.h"
 #include "evaluator.h"
+#include "executor.h"
 #include "long_value.h"
 #include "rows.h"
 #include "syntax_tree.h"

@@ -1,7 +1,13 @@
 // Writer benchmark: an empty table with an autonumber Long key, a non-unique Text index over
-// call-sign-like texts and a Memo, timed through 100,000 inserts, 10,000 index seeks, 10,000
-// updates of a non-key column and of a key column, and 10,000 deletes. Page writes are
-// counted through the handle's write-page operation; the checker runs once at the end.
+// call-sign-like texts and a Memo, grown to 100,000 rows, then 10,000 index seeks, 10,000
+// updates of a non-key column and of a key column, and 10,000 deletes. The growth is measured
+// over the 1,000 inserts before 10,000, 50,000 and 100,000 rows: inserts per second, pages
+// asked of the cache and read from the file per insert (inserts that rebuilt an index tree are
+// counted apart), beside the same inserts into SQLite without sync, one statement per row in
+// its own transaction and all in one transaction. Page writes are counted through the handle's
+// write-page operation; the checker runs once at the end.
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,12 +33,21 @@ const int Seeks = 10000;
 const int Updates = 10000;
 const int Deletes = 10000;
 
+const int Checkpoints[] = {10000, 50000, 100000};
+const int WindowInserts = 1000;
+
 int (*fileWrite)(void*, uint32_t, const uint8_t*);
-uint64_t pageWrites;
+int (*fileRead)(void*, uint32_t, uint8_t*);
+uint64_t pageWrites, pageReads;
 
 int CountingWrite(void* file, uint32_t page, const uint8_t* bytes) {
     pageWrites++;
     return fileWrite(file, page, bytes);
+}
+
+int CountingRead(void* file, uint32_t page, uint8_t* bytes) {
+    pageReads++;
+    return fileRead(file, page, bytes);
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -74,30 +89,57 @@ struct Phase {
     }
 };
 
+// One window of the growth: inserts without a tree rebuild, and those with one, apart.
+struct GrowthWindow {
+    double seconds = 0;
+    uint64_t plain = 0, plainLookups = 0, plainReads = 0, plainWrites = 0;
+    uint64_t rebuilt = 0, rebuiltLookups = 0, rebuiltReads = 0;
+};
+
+std::string Memo(int i) { return i % 50 ? "contact sur 14 MHz, 599" : std::string(300, 'r'); }
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+// The same rows into SQLite, each insert its own transaction or all in one; seconds of the
+// window before each checkpoint.
+std::vector<double> SqliteGrowth(const std::vector<std::u16string>& calls, bool oneTransaction) {
+    std::string path = MakeTempFolder("benchwriter-sqlite") + (oneTransaction ? "/une.db" : "/chaque.db");
+    sqlite3* db = nullptr;
+    std::vector<double> seconds;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return seconds;
+    sqlite3_exec(db, "PRAGMA synchronous=OFF;"
+                     "CREATE TABLE Journal (Numero INTEGER PRIMARY KEY AUTOINCREMENT, Indicatif TEXT, Remarque TEXT);"
+                     "CREATE INDEX ParIndicatif ON Journal (Indicatif);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Journal (Indicatif, Remarque) VALUES (?, ?)", -1, &insert, nullptr);
+    if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    size_t next = 0;
+    std::chrono::steady_clock::time_point start;
+    for (int i = 0; i < (int)calls.size(); ++i) {
+        if (i == Checkpoints[next] - WindowInserts) start = std::chrono::steady_clock::now();
+        std::string call = Narrow(calls[(size_t)i]), memo = Memo(i);
+        sqlite3_bind_text(insert, 1, call.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, memo.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (i + 1 == Checkpoints[next]) {
+            seconds.push_back(Seconds(start));
+            if (++next == sizeof Checkpoints / sizeof Checkpoints[0]) next = 0;
+        }
+    }
+    if (oneTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return seconds;
+}
+
 }  // namespace
 
 int main() {
     SetDonneesSettingOverride("Sauvegarde", "non");
     JetFileBuilder builder;
-    BuilderTable t;
-    t.name = u"Journal";
-    t.columns = {{u"Numero", JetLong, 0, 4}, {u"Indicatif", JetText, 1, 40}, {u"Remarque", JetMemo, 2, 0}};
-    t.columns[0].flags = 0x04;
-    t.columns[1].compressed = 1;
-    BuilderIndex pk;
-    pk.name = u"PrimaryKey";
-    pk.columnNumbers = {0};
-    pk.kind = 1;
-    pk.flags = 0x01;
-    BuilderIndex byCall;
-    byCall.name = u"ParIndicatif";
-    byCall.columnNumbers = {1};
-    t.indexes = {pk, byCall};
-    BuilderTable& table = builder.AddTable(t);
-    uint32_t usage = builder.AddUsageMap({}, 0, 512), free = builder.AddUsageMap({}, 0, 512);
-    table.longValueMaps.push_back({2, usage, free});
-    AddIndexTree(builder, table, 0, {});
-    AddIndexTree(builder, table, 1, {});
+    AddJournalTable(builder);
     std::string path = MakeTempFolder("benchwriter") + "/journal.mdb";
     if (!builder.WriteTo(path)) return 1;
     char error[160];
@@ -110,25 +152,66 @@ int main() {
     TableDefinition* journal = FindTable(database, u"Journal");
     fileWrite = database->writePage;
     database->writePage = CountingWrite;
+    fileRead = database->readPage;
+    database->readPage = CountingRead;
     std::mt19937 random(7);
     std::vector<uint32_t> ids;
     std::vector<std::u16string> calls;
     char text[RowErrorSize];
 
     Phase insert("insertions", database);
+    std::vector<GrowthWindow> windows(sizeof Checkpoints / sizeof Checkpoints[0]);
+    size_t next = 0;
     for (int i = 0; i < Inserts; ++i) {
         std::u16string call = CallSign(random);
-        TypedValue values[3] = {TypedValue{}, Text(call), Text(u"contact sur 14 MHz, 599")};
+        std::string memo = Memo(i);
+        TypedValue values[3] = {TypedValue{}, Text(call), Text(std::u16string(memo.begin(), memo.end()))};
         uint32_t id = NewRowId;
+        bool measured = next < windows.size() && i >= Checkpoints[next] - WindowInserts;
+        uint64_t lookups = database->pageLookups, reads = pageReads, writes = pageWrites, rebuilds = IndexTreeRebuilds;
+        auto start = std::chrono::steady_clock::now();
         if (!WriteRow(database, journal, &id, values, 1, text, sizeof text)) {
             fprintf(stderr, "insertion %d refusee : %s\n", i, text);
             return 1;
+        }
+        if (measured) {
+            GrowthWindow& w = windows[next];
+            w.seconds += Seconds(start);
+            if (IndexTreeRebuilds != rebuilds) {
+                w.rebuilt++;
+                w.rebuiltLookups += database->pageLookups - lookups;
+                w.rebuiltReads += pageReads - reads;
+            } else {
+                w.plain++;
+                w.plainLookups += database->pageLookups - lookups;
+                w.plainReads += pageReads - reads;
+                w.plainWrites += pageWrites - writes;
+            }
+            if (i + 1 == Checkpoints[next]) ++next;
         }
         for (TypedValue& v : values) FreeValue(&v);
         ids.push_back(id);
         calls.push_back(call);
     }
     insert.Report(Inserts);
+    std::vector<double> each = SqliteGrowth(calls, false), all = SqliteGrowth(calls, true);
+    printf("  croissance (les %d insertions avant chaque palier ; SQLite sans sync, chaque ligne sa transaction, "
+           "puis toutes en une) :\n",
+           WindowInserts);
+    printf("  %7s %10s %9s %9s %9s %9s %14s %11s %9s %11s %9s\n", "lignes", "ins./s", "demandes", "lues", "ecrites",
+           "reconstr.", "dem./reconstr.", "SQLite 1/1", "rapport", "SQLite tout", "rapport");
+    for (size_t k = 0; k < windows.size(); ++k) {
+        const GrowthWindow& w = windows[k];
+        double rate = WindowInserts / w.seconds;
+        double plain = w.plain ? (double)w.plain : 1;
+        double sqliteEach = k < each.size() ? WindowInserts / each[k] : 0, sqliteAll = k < all.size() ? WindowInserts / all[k] : 0;
+        printf("  %7d %10.0f %9.1f %9.1f %9.2f %9llu %14.0f %11.0f %9.1f %11.0f %9.1f\n", Checkpoints[k], rate,
+               w.plainLookups / plain, w.plainReads / plain, w.plainWrites / plain, (unsigned long long)w.rebuilt,
+               w.rebuilt ? (double)w.rebuiltLookups / w.rebuilt : 0.0, sqliteEach, sqliteEach / rate, sqliteAll,
+               sqliteAll / rate);
+    }
+    printf("  (demandes : pages demandees au cache par insertion sans reconstruction d'index ; lues : lues dans le fichier ;\n"
+           "   rapport : SQLite / moteur ; en 32 bits : le meme programme construit avec -m32, voir build/bench32)\n");
 
     // Seeks: the pages a search visits are the tree's levels.
     IndexDefinition* byCallIndex = &journal->indexes[1];

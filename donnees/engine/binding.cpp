@@ -1,12 +1,16 @@
 // Column binding, select-list expansion, output columns and the merge of a stored query that
 // is a plain projection and filter into the query that reads it.
+#include "binding.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "collation.h"
 #include "engine_errors.h"
 #include "catalog.h"
 #include "executor.h"
+#include "stored_queries.h"
 #include "table_definition.h"
 
 static void NameForMessage(const char16_t* name, char* out, size_t size) { WideToLogAscii(name, 79, out, size); }

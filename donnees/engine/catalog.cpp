@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "collation.h"
 #include "engine_errors.h"
 #include "rows.h"
 #include "services.h"

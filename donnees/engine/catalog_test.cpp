@@ -6,7 +6,9 @@
 
 #include "builder_rows.h"
 #include "catalog.h"
+#include "dates.h"
 #include "evaluator.h"
+#include "executor.h"
 #include "rows.h"
 #include "syntax_tree.h"
 #include "services.h"

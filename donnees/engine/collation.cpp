@@ -9,7 +9,8 @@
 // | anything else          | itself                        | code << 8         |
 //
 // Bases decide; the first differing weight breaks a tie between texts of equal length.
-#include "typed_value.h"
+#include "collation.h"
+
 
 static const char AccentFoldTable[] = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYPS";
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "collation.h"
 #include "typed_value.h"
 
 namespace {

@@ -59,6 +59,7 @@ static const char* CheckHeaderPage(DatabaseHandle* database) {
 static void DiscardDatabaseHandle(DatabaseHandle* database) {
     if (database->cache)
         for (PageCacheSlot& s : database->cache->slots) s.dirty = 0;
+    if (database->catalog) FreeCatalog(database);
     CloseDatabaseHandle(database);
 }
 
@@ -123,6 +124,7 @@ OpenDatabaseEntry* OpenDatabaseFile(const char16_t* path, int readOnly, char* er
     freeSlot->changeCount = 1;
     database->resolveLinkedDatabase = ResolveLinkedDatabase;
     database->beforeFirstWrite = BackupBeforeFirstWrite;
+    database->path = freeSlot->fullPath;
 
     char asciiPath[LogPathChars + 1];
     WideToLogAscii(fullPath, LogPathChars, asciiPath, sizeof asciiPath);
@@ -143,6 +145,9 @@ void ReleaseOpenDatabase(OpenDatabaseEntry* entry) {
     char asciiPath[LogPathChars + 1];
     WideToLogAscii(entry->fullPath, LogPathChars, asciiPath, sizeof asciiPath);
     DebugLog("base fermee : %s (%u pages)", asciiPath, entry->database ? entry->database->pages : 0u);
-    if (entry->database) CloseDatabaseHandle(entry->database);
+    if (entry->database) {
+        if (entry->database->catalog) FreeCatalog(entry->database);
+        CloseDatabaseHandle(entry->database);
+    }
     memset(entry, 0, sizeof *entry);
 }

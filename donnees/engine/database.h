@@ -1,58 +1,53 @@
-// Open databases of the process and their page caches. Every layer above reads and writes
-// pages only through GetPage and GetPageForWrite and makes changes durable with FlushPages.
-// No lock: one caller at a time.
+// Open databases of the process: the table every Connection shares, opening and closing.
+//
+// The engine's layers, bottom up, one file each (a header and its source). A file calls only
+// files listed before it, but for the pairs marked <-> (donnees/engine/layer_graph.py checks):
+//
+//   little_endian     Load16, Load32, Store16, Store32
+//   file              platform files (file_posix, file_win) and the test file layers
+//   engine_errors     first-error texts
+//   masking           RC4 and the header stretch
+//   page_cache        handles, the 128-page cache and its page masking, the write gate,
+//                     page operations
+//   settings          the [Donnees] keys of quilor.ini
+//   collation         text order
+//   dates             date serials
+//   typed_value       values and buffers
+//   data_page         data page slots, free space, one row replaced
+//   usage_map         usage maps and the page lists kept between calls
+//   table_definition  TDEF layout, the table's data page list, column-length patch
+//   page_allocation   page allocation and row placement
+//   long_value        memo and OLE values, compressed text
+//   rows              row decoding, scans, reads by row id
+//   backup            the dated copy before the first write
+//   database          the open-database table, opening and closing  <-> catalog (on open)
+//   catalog           the catalogue and linked tables
+//   index_keys        sort keys and verdicts  <-> index_pages
+//   index_pages       index pages, search, in-place changes and rebuilds
+//   row_writer        row inserts, updates and deletes
+//   result_set        in-memory results
+//   syntax_tree       statement arena and nodes
+//   sql_lexer         tokens
+//   sql_parser        expressions  <-> select_parser
+//   select_parser     SELECT statements
+//   evaluator         expressions, LIKE, subqueries  <-> functions, executor and its parts
+//   functions         built-in functions and aggregates
+//   stored_queries    stored queries as parsed queries, their text rebuilt
+//   grouping          output rows: grouping, ordering, DISTINCT, TOP, UNION
+//   binding           column binding, output columns, stored-query merge
+//   executor          SELECT execution
+//   statements        data-changing statements
+//
+// One caller at a time: no lock anywhere. Process-wide state: OpenDatabaseTable (below),
+// RowBeingWritten (row_writer.h), QueryNesting (executor.h), the running sort's keys
+// (grouping.cpp) and the count of logged write failures (file.cpp).
 #pragma once
 #include <cstdint>
 
 #include "file.h"
+#include "page_cache.h"
 
-struct CatalogEntry;  // catalogue layer
-struct DatabaseHandle;
-struct PageOperation;  // page_cache.cpp
-
-enum {
-    PageCacheSlots = 128,
-    OpenDatabaseSlots = 16,
-    LinkedDatabaseSlots = 8,
-    FirstErrorBytes = 160
-};
-
-struct PageCacheSlot {
-    uint32_t page;
-    uint32_t stamp;
-    uint8_t inUse;
-    uint8_t dirty;
-    uint8_t bytes[PageSize];  // always plain; masking applies only to and from the file
-};
-
-struct PageCache {
-    PageCacheSlot slots[PageCacheSlots];
-};
-
-struct DatabaseHandle {
-    void* file;
-    int (*readPage)(void* file, uint32_t page, uint8_t* buffer);
-    int (*writePage)(void* file, uint32_t page, const uint8_t* buffer);
-    uint32_t (*pageCount)(void* file);
-    void (*close)(void* file);
-    uint8_t encrypted;
-    uint8_t readOnly;
-    uint32_t pageKey;
-    uint32_t pages;  // page count, grown when the file grows
-    PageCache* cache;
-    uint32_t lruCounter;
-    CatalogEntry* catalog;
-    int32_t catalogCount;
-    char firstError[FirstErrorBytes];
-    DatabaseHandle* (*resolveLinkedDatabase)(DatabaseHandle* database, const char16_t* linkPath);
-    int (*beforeFirstWrite)(DatabaseHandle* database);
-    uint8_t writableAlready;
-    // Byte length and cutting back of the file, for undoing a failed page operation.
-    int (*byteSize)(void* file, uint64_t* size);
-    int (*truncate)(void* file, uint64_t size);
-    PageOperation* operation;  // the running page operation, or none
-    uint64_t beforeImageBytes;  // kept by page operations since the handle opened
-};
+enum { OpenDatabaseSlots = 16, LinkedDatabaseSlots = 8 };
 
 struct OpenDatabaseEntry {
     char16_t fullPath[DatabasePathChars];
@@ -73,40 +68,6 @@ OpenDatabaseEntry* OpenDatabaseFile(const char16_t* path, int readOnly, char* er
 void ReleaseOpenDatabase(OpenDatabaseEntry* entry);
 // The slot of the table whose handle is database, or none.
 OpenDatabaseEntry* FindOpenDatabaseEntry(const DatabaseHandle* database);
-
-// A handle over an open file of the current file layer, with the four file operations, its
-// page count and an empty cache; none when memory runs out. Nothing is read yet.
-DatabaseHandle* NewDatabaseHandle(void* file, int readOnly);
-
-// Slot index of the page in the cache, or -1 ("page illisible"). The bytes stay valid until
-// the next GetPage or GetPageForWrite on the same database.
-int GetPage(DatabaseHandle* database, uint32_t page);
-inline uint8_t* PageBytes(DatabaseHandle* database, int slot) {
-    return database->cache->slots[slot].bytes;
-}
-// Passes the write gate, loads the page and marks it dirty; none on failure.
-uint8_t* GetPageForWrite(DatabaseHandle* database, uint32_t page);
-// The write gate alone: 1 when the database may be changed.
-int CheckWritable(DatabaseHandle* database);
-// Writes every dirty page back; 0 when one failed (it stays dirty).
-int FlushPages(DatabaseHandle* database);
-
-// A page operation makes one row change all or nothing: from its start, GetPageForWrite
-// keeps the bytes each page had before its first change. Ending it with success flushes
-// the pages; when that fails, or when it ends without success, every page gets its old
-// bytes back in the cache and in the file and the file its old length. A restore that
-// cannot be written leaves the database read-only with the old bytes still to be written.
-// Begin returns 1 when it started the operation, 0 when one already runs (then End with
-// started 0 only returns success: the outer operation decides), -1 when memory ran out.
-int BeginPageOperation(DatabaseHandle* database);
-// 1 when the changes are in the file; 0 when they were undone.
-int EndPageOperation(DatabaseHandle* database, int started, int success);
-// Writes dirty pages back, frees the catalogue, cache and handle, closes the file.
-void CloseDatabaseHandle(DatabaseHandle* database);
-
-// First-error rule: a failure's text is kept only when no text is pending.
-void RecordError(DatabaseHandle* database, const char* text);
-void ClearError(DatabaseHandle* database);
 
 // Provided by the catalogue layer.
 int LoadCatalog(DatabaseHandle* database);   // fills catalog and catalogCount; 0 on failure

@@ -1,6 +1,7 @@
 // Date serials: days since 1899-12-30 in the proleptic Gregorian calendar, the time of day as
 // the fraction. Before the epoch the fraction is subtracted, so -1.25 is 1899-12-29 06:00.
-#include "typed_value.h"
+#include "dates.h"
+
 
 #include <cmath>
 

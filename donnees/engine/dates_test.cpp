@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "dates.h"
 #include "typed_value.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "functions.h"
 #include "result_set.h"
 #include "syntax_tree.h"
 

@@ -67,13 +67,6 @@ char16_t UpperCaseChar(char16_t c);
 // Frees every cached subquery result of the context.
 void FreeSubqueryCache(EvalContext* context);
 
-// Built-in functions (kind 7 nodes) and aggregate values (kind 8).
-int EvaluateFunction(EvalContext* context, const ExprNode* node, TypedValue* out);
-int AggregateValue(EvalContext* context, const ExprNode* node, TypedValue* out);
-// The clock NOW, DATE and TIME read: seconds since 1970 in local time broken down by the C
-// library; none restores the system clock.
-typedef int64_t (*EngineClockFunction)(void);
-void SetEngineClock(EngineClockFunction clock);
 
 // Subqueries: the node's result, run once per context and cached; none after a failure.
 ResultSet* RunSubquery(EvalContext* context, const ExprNode* node);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "evaluator.h"
+#include "functions.h"
 #include "sql_parser.h"
 
 namespace {

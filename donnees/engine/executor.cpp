@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "binding.h"
 #include "catalog.h"
 #include "engine_errors.h"
+#include "grouping.h"
 #include "rows.h"
+#include "stored_queries.h"
 #include "table_definition.h"
 
 int32_t QueryNesting = 0;
@@ -500,4 +503,73 @@ ResultSet* RunSubquery(EvalContext* context, const ExprNode* node) {
     context->cachedResults[context->cachedCount] = result;
     context->cachedCount++;
     return result;
+}
+
+// Grows the item's row arrays so that one more row fits: 256 first, then doubling.
+static int GrowRows(FromItem* item, int32_t* capacity) {
+    if (item->rowCount < *capacity) return 1;
+    int32_t grown = *capacity ? *capacity * 2 : 256;
+    TypedValue** rows = static_cast<TypedValue**>(realloc(item->rows, sizeof(TypedValue*) * static_cast<size_t>(grown)));
+    if (!rows) return 0;
+    item->rows = rows;
+    uint32_t* ids = static_cast<uint32_t*>(realloc(item->rowIds, sizeof(uint32_t) * static_cast<size_t>(grown)));
+    if (!ids) return 0;
+    item->rowIds = ids;
+    *capacity = grown;
+    return 1;
+}
+
+static int TakeOverResult(EvalContext* context, FromItem* item) {
+    ResultSet* result = item->subResult;
+    int32_t capacity = 0;
+    for (uint32_t r = 0; r < result->rowCount; ++r) {
+        if (!GrowRows(item, &capacity)) return ReportEngineError(context, "out of memory");
+        item->rows[item->rowCount] = result->rows[r].values;
+        item->rowIds[item->rowCount] = 0xFFFFFFFFu;
+        result->rows[r].values = nullptr;
+        item->rowCount++;
+    }
+    result->rowCount = 0;
+    return 1;
+}
+
+int MaterialiseTable(EvalContext* context, FromItem* item) {
+    if (item->subResult) return TakeOverResult(context, item);
+    DatabaseHandle* database = item->database ? item->database : context->database;
+    TableDefinition* table = item->table;
+    size_t columns = table->columnCount > 0 ? static_cast<size_t>(table->columnCount) : 1;
+    TableScan* scan = static_cast<TableScan*>(malloc(sizeof(TableScan)));
+    if (!scan) return ReportEngineError(context, "out of memory");
+    StartTableScan(scan, table, item->referencedColumns);
+    int32_t capacity = 0;
+    int result = 1;
+    for (;;) {
+        TypedValue* values = static_cast<TypedValue*>(calloc(columns, sizeof(TypedValue)));
+        if (!values || !GrowRows(item, &capacity)) {
+            free(values);
+            result = ReportEngineError(context, "out of memory");
+            break;
+        }
+        int next = NextRow(database, scan, values);
+        if (next <= 0) {
+            FreeRowValues(values, columns);
+            if (next < 0) result = ReportEngineError(context, "database file damaged (%s)", database->firstError);
+            break;
+        }
+        item->rows[item->rowCount] = values;
+        item->rowIds[item->rowCount] = ScanRowId(scan);
+        item->rowCount++;
+    }
+    free(scan);
+    return result;
+}
+
+void FreeTableRows(FromItem* item) {
+    size_t columns = item->table && item->table->columnCount > 0 ? static_cast<size_t>(item->table->columnCount) : 0;
+    for (int32_t r = 0; r < item->rowCount; ++r) FreeRowValues(item->rows[r], columns);
+    free(item->rows);
+    free(item->rowIds);
+    item->rows = nullptr;
+    item->rowIds = nullptr;
+    item->rowCount = 0;
 }

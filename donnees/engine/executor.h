@@ -31,25 +31,12 @@ struct JoinIndexEntry {
 };
 int CompareJoinKeys(const void* a, const void* b);
 
-// Binding and output columns.
-int32_t FindFromItem(const SelectQuery* query, const char16_t* name);
-SelectItem* FindSelectItem(SelectQuery* query, const char16_t* name);
-int MergeColumnRefs(const FromItem* item, SelectQuery* inner, ExprNode** expression, int apply, StatementArena* arena);
-int ResolveColumns(EvalContext* context, ExprNode* expression);
-// 1, or 0 with "No value given" when a name written in the statement took a value while the
-// values are not exactly as many as the statement's marks and names.
-int CheckNamedParameters(EvalContext* context);
-int ExpandSelectList(EvalContext* context, SelectQuery* query);
-int BindQuery(EvalContext* context, SelectQuery* query);
-int TryMergeStoredQuery(EvalContext* context, SelectQuery* query);
-void InferResultType(const SelectQuery* query, const ExprNode* expression, ResultColumn* column);
-int BuildOutputColumns(EvalContext* context, SelectQuery* query, ResultSet* result);
-int ContainsAggregate(const ExprNode* node);
+// Reads the FROM item's table (or takes over its derived result) into its row arrays.
+int MaterialiseTable(EvalContext* context, FromItem* item);
+void FreeTableRows(FromItem* item);
 
-// Rows: aggregates, sorting and the output rows.
-int CompareSortKeys(const void* a, const void* b);
-int CompareRows(const TypedValue* a, const TypedValue* b, int32_t columnCount);
-void FreeAggregateSlots(AggregateSlot* slots, int32_t count);
+
+// Tuples of row numbers, one per FROM item.
 struct TupleVector {
     int32_t* data;
     size_t count;
@@ -58,33 +45,4 @@ struct TupleVector {
 };
 int VectorAppend(TupleVector* vector, const int32_t* record);
 void FreeTupleVector(TupleVector* vector);
-int ProduceRows(EvalContext* context, SelectQuery* query, const TupleVector* tuples, ResultSet* result);
-// Appends the rows of part to result (taking them over); the column counts must agree.
-int AppendUnionPart(EvalContext* context, ResultSet* result, ResultSet* part);
-int RemoveDuplicateRows(EvalContext* context, ResultSet* result);
 
-// Stored queries (MSysQueries) and derived tables.
-struct StoredQueryRow {
-    int32_t attribute;
-    int32_t flag;
-    char16_t* expression;
-    char16_t* name1;
-    char16_t* name2;
-};
-int LoadStoredQuery(DatabaseHandle* database, FromItem* item, StatementArena* arena, SelectQuery** parts,
-                    uint8_t* unionDistinct, int32_t* parameterCount);
-void DumpStoredQuery(const char16_t* name, const StoredQueryRow* rows, int32_t count, int32_t kind);
-// Text buffers of UTF-16 for rebuilding a query.
-struct WideText {
-    char16_t* chars;
-    size_t length;
-    size_t capacity;
-    int failed;
-};
-void AppendWide(WideText* text, const char16_t* chars);
-void AppendAscii(WideText* text, const char* chars);
-void AppendQuotedName(WideText* text, const char16_t* name);
-void AppendDerivedInput(WideText* text, const StoredQueryRow* row);
-void AppendInputReference(WideText* text, const StoredQueryRow* rows, int32_t count, const char16_t* tableName);
-// The stored query's text as rebuilt from its rows (tests and the trace); 0 when none.
-int RebuildStoredQueryText(DatabaseHandle* database, const char16_t* name, WideText* text, int32_t* kind);

@@ -1,10 +1,13 @@
 // Built-in functions of Jet SQL and the values of aggregate calls. The set is closed: any
 // other name is "Undefined function".
+#include "functions.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "dates.h"
 #include "evaluator.h"
 #include "syntax_tree.h"
 

@@ -1,5 +1,7 @@
 // Output rows: one per tuple, or one per group with its aggregates; then ORDER BY, DISTINCT
 // and TOP; and the rows of UNION parts with their duplicate removal.
+#include "grouping.h"
+
 #include <cstdlib>
 #include <cstring>
 

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "database.h"
 #include "index_pages.h"
+#include "page_cache.h"
 #include "rows.h"
 #include "table_definition.h"
 #include "typed_value.h"

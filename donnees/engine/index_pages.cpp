@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database.h"
 #include "engine_errors.h"
 #include "index_keys.h"
-#include "little_endian.h"
 #include "page_allocation.h"
+#include "page_cache.h"
 #include "table_definition.h"
 #include "typed_value.h"
 #include "usage_map.h"
+#include "little_endian.h"
 
 static const char PageUnreadable[] = "page d'index illisible";
 static const char IndexUnreadable[] = "index illisible";

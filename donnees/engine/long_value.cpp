@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data_page.h"
 #include "page_allocation.h"
-#include "rows.h"
 #include "little_endian.h"
 
 

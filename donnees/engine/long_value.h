@@ -17,7 +17,8 @@
 #pragma once
 #include <cstdint>
 
-#include "database.h"
+#include "data_page.h"
+#include "page_cache.h"
 #include "table_definition.h"
 #include "typed_value.h"
 
@@ -34,8 +35,6 @@ enum {
     CompressedTextMaxChars = 1024
 };
 
-// Owner field of long-value pages: the ASCII bytes "LVAL".
-const uint32_t LongValuePageOwner = 0x4C41564Cu;
 
 int DecodeCompressedText(const uint8_t* bytes, uint32_t length, TypedValue* value);
 // Appends the stored form of a text value (compressed when allowed and possible).

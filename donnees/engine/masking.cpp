@@ -7,7 +7,6 @@
 // | page n > 0             | n XOR database key, 4 bytes LE        | whole page, key != 0|
 #include "masking.h"
 
-#include "database.h"
 #include "little_endian.h"
 
 const uint8_t HeaderStretchKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
@@ -34,12 +33,6 @@ void Rc4CryptWithKey(const uint8_t* key, size_t keyLength, uint8_t* data, size_t
         s[j] = t;
         data[n] ^= s[(uint8_t)(s[a] + s[j])];
     }
-}
-
-void PageCipher(const DatabaseHandle* database, uint32_t page, uint8_t* buffer) {
-    uint8_t key[4];
-    Store32(key, page ^ database->pageKey);
-    Rc4Crypt(key, buffer, PageSize);
 }
 
 uint32_t UnmaskHeaderStretch(uint8_t* page0) {

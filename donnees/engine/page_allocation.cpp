@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-#include "database.h"
-#include "long_value.h"
-#include "rows.h"
+#include "data_page.h"
+#include "page_cache.h"
 #include "table_definition.h"
 #include "usage_map.h"
 #include "little_endian.h"
@@ -123,23 +122,23 @@ int UpdateUsageMap(DatabaseHandle* database, uint32_t mapRowId, uint32_t page, i
     return 1;
 }
 
-struct RoomSearch {
-    DatabaseHandle* database;
-    uint32_t needed;
-    int64_t avoid;
-    int64_t chosen;
-};
-
-static int RememberRoom(void* user, uint32_t page) {
-    RoomSearch* search = static_cast<RoomSearch*>(user);
-    if (page == search->avoid || page >= search->database->pages) return 1;
-    int cached = GetPage(search->database, page);
-    if (cached < 0) return 1;
-    const uint8_t* bytes = PageBytes(search->database, cached);
-    if (bytes[0] == DataPageType && static_cast<uint32_t>(DataPageFreeSpace(bytes)) >= search->needed &&
-        Load16(bytes + 12) < MaxRowsPerPage)
-        search->chosen = page;
-    return 1;
+// The last page of the free-space map with room for the row, or -1. Searched from the map's
+// end: the first page that qualifies there is the last one a walk from the start would keep.
+static int64_t PageWithRoom(DatabaseHandle* database, uint32_t freeMap, uint32_t needed, int64_t avoid) {
+    const uint32_t* pages;
+    uint32_t count;
+    ListUsageMap(database, freeMap, UINT32_MAX, &pages, &count);
+    for (uint32_t i = count; i-- > 0;) {
+        uint32_t page = pages[i];
+        if (page == avoid || page >= database->pages) continue;
+        int cached = GetPage(database, page);
+        if (cached < 0) continue;
+        const uint8_t* bytes = PageBytes(database, cached);
+        if (bytes[0] == DataPageType && static_cast<uint32_t>(DataPageFreeSpace(bytes)) >= needed &&
+            Load16(bytes + 12) < MaxRowsPerPage)
+            return page;
+    }
+    return -1;
 }
 
 int64_t PlaceRow(DatabaseHandle* database, TableDefinition* table, const uint8_t* row, uint32_t length,
@@ -157,10 +156,9 @@ int64_t PlaceRow(DatabaseHandle* database, TableDefinition* table, const uint8_t
         RecordError(database, "ligne trop longue pour une page");
         return -1;
     }
-    RoomSearch search = {database, needed, avoidPage, -1};
-    if (!forceNew) WalkUsageMap(database, freeMap, RememberRoom, &search);
+    int64_t chosen = forceNew ? -1 : PageWithRoom(database, freeMap, needed, avoidPage);
     uint32_t number;
-    if (search.chosen < 0) {
+    if (chosen < 0) {
         uint8_t* fresh = AllocatePage(database, &number);
         if (!fresh) return -1;
         fresh[0] = DataPageType;
@@ -170,7 +168,7 @@ int64_t PlaceRow(DatabaseHandle* database, TableDefinition* table, const uint8_t
         if (!UpdateUsageMap(database, usageMap, number, 1) || !UpdateUsageMap(database, freeMap, number, 1))
             return -1;
     } else {
-        number = static_cast<uint32_t>(search.chosen);
+        number = static_cast<uint32_t>(chosen);
     }
     uint8_t* page = GetPageForWrite(database, number);
     if (!page) return -1;

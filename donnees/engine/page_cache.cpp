@@ -15,9 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database.h"
+#include "page_cache.h"
 #include "engine_errors.h"
 #include "masking.h"
+#include "little_endian.h"
 #include "services.h"
 
 void RecordError(DatabaseHandle* database, const char* text) {
@@ -40,6 +41,12 @@ DatabaseHandle* NewDatabaseHandle(void* file, int readOnly) {
     database->byteSize = FileByteSize;
     database->truncate = FileTruncate;
     return database;
+}
+
+void PageCipher(const DatabaseHandle* database, uint32_t page, uint8_t* buffer) {
+    uint8_t key[4];
+    Store32(key, page ^ database->pageKey);
+    Rc4Crypt(key, buffer, PageSize);
 }
 
 static int WritePlainPage(DatabaseHandle* database, uint32_t page, const uint8_t* bytes) {
@@ -84,6 +91,7 @@ static int LeastRecentlyUsed(const PageCache* cache, int dirtyAllowed) {
 }
 
 int GetPage(DatabaseHandle* database, uint32_t page) {
+    database->pageLookups++;
     PageCache* cache = database->cache;
     if (!cache) {
         RecordError(database, "page illisible");
@@ -169,6 +177,7 @@ uint8_t* GetPageForWrite(DatabaseHandle* database, uint32_t page) {
     }
     int slot = GetPage(database, page);
     if (slot < 0) return nullptr;
+    if (database->forgetPage) database->forgetPage(database, page);
     if (database->operation && !KeepBeforeImage(database, page, database->cache->slots[slot].bytes)) {
         RecordError(database, "out of memory");
         return nullptr;
@@ -252,6 +261,7 @@ int EndPageOperation(DatabaseHandle* database, int started, int success) {
     PageOperation* operation = database->operation;
     database->operation = nullptr;
     int done = success && FlushPages(database);
+    if (!done && database->forgetPage) database->forgetPage(database, AllPages);
     if (!done && !RestorePages(database, operation)) {
         // The old bytes stay dirty in the cache: closing the database writes them.
         database->readOnly = 1;
@@ -271,7 +281,7 @@ void CloseDatabaseHandle(DatabaseHandle* database) {
                 DebugLog("fermeture : la page %u n'a pas pu etre ecrite, sa modification est perdue", s.page);
         }
     }
-    if (database->catalog) FreeCatalog(database);
+    if (database->forgetPage) database->forgetPage(database, AllPages);
     free(database->cache);
     if (database->close) database->close(database->file);
     free(database);

@@ -12,6 +12,7 @@
 #include "builder_index.h"
 #include "builder_rows.h"
 #include "catalog.h"
+#include "collation.h"
 #include "database.h"
 #include "engine_errors.h"
 #include "index_keys.h"

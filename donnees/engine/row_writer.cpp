@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "database.h"
+#include "dates.h"
 #include "engine_errors.h"
 #include "index_keys.h"
 #include "index_pages.h"
@@ -661,6 +662,91 @@ int WriteRow(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, 
     }
     RestoreTableState(table, &saved);
     *rowId = givenRowId;
+    SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
+    return 0;
+}
+
+// Lowers the row count in the definition, its TDEF page and the kept definition bytes.
+static void LowerRowCount(DatabaseHandle* database, TableDefinition* table) {
+    if (table->rowCount > 0) table->rowCount--;
+    uint8_t* tdef = GetPageForWrite(database, table->firstPage);
+    if (tdef) {
+        uint32_t count = Load32(tdef + 0x10);
+        if (count > 0) Store32(tdef + 0x10, count - 1);
+    }
+    if (table->bytes && table->length >= 0x14) {
+        uint32_t count = Load32(table->bytes + 0x10);
+        if (count > 0) Store32(table->bytes + 0x10, count - 1);
+    }
+}
+
+static int DeleteRowSteps(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, char* errorText,
+                          size_t errorSize) {
+    // Index entries are removed only once every index of the table can be maintained.
+    if (table->logicalIndexCount > 0) {
+        size_t columns = table->columnCount > 0 ? static_cast<size_t>(table->columnCount) : 1;
+        TypedValue* stored = static_cast<TypedValue*>(calloc(columns, sizeof(TypedValue)));
+        if (!stored) {
+            SetFirstErrorText(errorText, errorSize, "out of memory");
+            return 0;
+        }
+        int ok = ReadRowById(database, table, rowId, stored, errorText, errorSize);
+        for (int32_t i = 0; ok && i < table->logicalIndexCount; ++i) {
+            if (!CanMaintainIndex(database, table, &table->indexes[i])) {
+                SetFirstErrorText(errorText, errorSize, IndexCannotMaintainDelete);
+                ok = 0;
+            }
+        }
+        if (ok) ok = MaintainIndexes(database, table, rowId, stored, 0, errorText, errorSize);
+        FreeRowValues(stored, columns);
+        if (!ok) return 0;
+    }
+    uint8_t* page = GetPageForWrite(database, rowId >> 8);
+    int slot = static_cast<int>(rowId & 0xFF);
+    uint32_t offset, length;
+    uint16_t flags;
+    if (!page || !GetRowSlot(page, slot, &offset, &length, &flags) || (flags & RowHidden)) {
+        SetFirstErrorText(errorText, errorSize, RecordDeleted);
+        return 0;
+    }
+    if ((flags & RowPointer) && length >= 4) {
+        uint32_t target = Load32(page + offset);
+        uint8_t* targetPage = GetPageForWrite(database, target >> 8);
+        if (targetPage) PutRowOnPage(targetPage, static_cast<int>(target & 0xFF), nullptr, 0, RowDeleted);
+        page = GetPageForWrite(database, rowId >> 8);
+        if (!page) {
+            SetFirstErrorText(errorText, errorSize, RecordDeleted);
+            return 0;
+        }
+    }
+    uint8_t* entry = page + 14 + 2 * slot;
+    Store16(entry, Load16(entry) | RowDeleted);
+    LowerRowCount(database, table);
+    return 1;
+}
+
+int DeleteRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, char* errorText,
+              size_t errorSize) {
+    if (errorText && errorSize) errorText[0] = 0;
+    if (!CheckWritable(database)) {
+        SetFirstErrorText(errorText, errorSize, CannotUpdate);
+        return 0;
+    }
+    ClearError(database);
+    // One page operation: entries removed before a failure come back with the file.
+    TableState saved;
+    int started = BeginPageOperation(database);
+    if (started < 0 || !SaveTableState(table, &saved)) {
+        EndPageOperation(database, started, 0);
+        SetFirstErrorText(errorText, errorSize, "out of memory");
+        return 0;
+    }
+    int ok = DeleteRowSteps(database, table, rowId, errorText, errorSize) && database->firstError[0] == 0;
+    if (EndPageOperation(database, started, ok)) {
+        FreeTableState(&saved);
+        return 1;
+    }
+    RestoreTableState(table, &saved);
     SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
     return 0;
 }

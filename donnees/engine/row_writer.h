@@ -22,6 +22,10 @@ int CoerceForColumn(TypedValue* value, const ColumnDefinition* column);
 int WriteRow(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, TypedValue* values, int insert,
              char* errorText, size_t errorSize);
 
+// Deletes the row: its index entries go, its slot is flagged deleted, the row count drops.
+int DeleteRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, char* errorText,
+              size_t errorSize);
+
 // Row whose own entries duplicate checks pass over while it is being written (NewRowId for
 // an insert). One row operation runs at a time in the process.
 extern uint32_t RowBeingWritten;

@@ -1,18 +1,4 @@
-// Data pages and rows: slots, row decoding into TypedValue, scans, reads by row id, deletion.
-//
-// Data page (little-endian):
-//
-// | Offset | Width     | Meaning                                                        |
-// |--------|-----------|----------------------------------------------------------------|
-// | 0      | u8        | page type 1                                                    |
-// | 1      | u8        | 1                                                              |
-// | 2      | u16       | free bytes between the offset table and the lowest row         |
-// | 4      | u32       | first TDEF page of the owner; "LVAL" on a long-value page      |
-// | 12     | u16       | row slots (more than 2041: damaged page)                       |
-// | 14     | u16 x n   | row offsets: bits 0..12 offset, 0x4000 pointer, 0x8000 hidden  |
-//
-// Rows are packed downward from 4096 in slot order: slot 0 ends at 4096, slot k where slot
-// k-1 begins. Row id = page << 8 | slot.
+// Rows: decoding into TypedValue, scans, reads by row id. Rows lie on data pages (data_page.h).
 //
 // Row (offsets from its first byte):
 //
@@ -30,23 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "database.h"
+#include "data_page.h"
+#include "page_cache.h"
 #include "table_definition.h"
 #include "typed_value.h"
-
-struct EvalContext;
-struct FromItem;
-
-enum {
-    DataPageType = 1,
-    MaxPageSlots = 2041,
-    EmptyPageFreeSpace = 4082,
-    RowOffsetMask = 0x1FFF,
-    RowPointer = 0x4000,
-    RowHidden = 0x8000,
-    RowDeleted = 0xC000,
-    RowFlagsMask = 0xC000
-};
 
 // Column positions decoded by a scan: bit i of byte i / 8 stands for column position i.
 enum { ColumnMaskBytes = 32 };
@@ -61,13 +34,6 @@ struct TableScan {
     int32_t slot;
     const uint8_t* columnMask;  // none: every column
 };
-
-// 1 with the slot's offset, length and flags (entry & 0xC000); 0 when the page is not a
-// data page, the slot does not exist or is invalid, or the page claims over 2041 slots.
-int GetRowSlot(const uint8_t* page, int slot, uint32_t* offset, uint32_t* length, uint16_t* flags);
-int DataPageFreeSpace(const uint8_t* page);
-// Rewrites the page with that slot's row replaced (length 0 empties it); 0 leaves it untouched.
-int PutRowOnPage(uint8_t* page, int slot, const uint8_t* row, uint32_t length, uint16_t flags);
 
 // One value per column position; a column outside the mask stays null (Yes/No always read).
 int DecodeRow(DatabaseHandle* database, const TableDefinition* table, const uint8_t* row,
@@ -84,10 +50,3 @@ inline uint32_t ScanRowId(const TableScan* scan) {
 }
 int ReadRowById(DatabaseHandle* database, const TableDefinition* table, uint32_t rowId,
                 TypedValue* values, char* errorText, size_t errorSize);
-
-// Reads the FROM item's table (or takes over its derived result) into its row arrays.
-int MaterialiseTable(EvalContext* context, FromItem* item);
-void FreeTableRows(FromItem* item);
-
-int DeleteRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, char* errorText,
-              size_t errorSize);

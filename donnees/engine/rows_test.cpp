@@ -8,6 +8,8 @@
 #include "catalog.h"
 #include "engine_errors.h"
 #include "evaluator.h"
+#include "executor.h"
+#include "row_writer.h"
 #include "rows.h"
 #include "settings.h"
 #include "syntax_tree.h"

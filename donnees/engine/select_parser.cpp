@@ -1,5 +1,7 @@
 // SELECT statements: modifiers, select list, FROM with joins, brackets and derived tables,
 // the clauses in their fixed order, and UNION chains.
+#include "select_parser.h"
+
 #include "sql_parser.h"
 
 #include <cmath>

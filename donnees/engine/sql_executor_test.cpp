@@ -21,6 +21,7 @@
 #include "executor.h"
 #include "services.h"
 #include "statements.h"
+#include "stored_queries.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "rows.h"
 #include "services.h"
 #include "statements.h"
+#include "stored_queries.h"
 
 namespace {
 

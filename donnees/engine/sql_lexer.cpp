@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dates.h"
 #include "engine_errors.h"
 
 const char* const ReservedWords[ReservedWordCount] = {

@@ -9,6 +9,7 @@
 
 #include "engine_errors.h"
 #include "result_set.h"
+#include "select_parser.h"
 
 struct ParserMark {
     int32_t position;

@@ -18,11 +18,6 @@ ExprNode* ParseSum(SqlParser* parser);
 ExprNode* ParseTerm(SqlParser* parser);
 ExprNode* ParsePrimary(SqlParser* parser);
 
-// The current token is SELECT.
-SelectQuery* ParseSelect(SqlParser* parser);
-SelectQuery* ParseUnion(SqlParser* parser, SelectQuery* first, int derived);
-int ParseFromItem(SqlParser* parser, SelectQuery* query, uint8_t joinKind, int derived);
-int SkipOpenParens(SqlParser* parser, int32_t* counter);
 void StripQualifiers(ExprNode* expression);
 
 // Criteria of a Recordset's Filter and Find, bound to the columns of its result (source 0).

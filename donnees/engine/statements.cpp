@@ -8,12 +8,16 @@
 #include <cstring>
 #include <vector>
 
+#include "binding.h"
 #include "catalog.h"
+#include "collation.h"
+#include "dates.h"
 #include "engine_errors.h"
 #include "executor.h"
 #include "little_endian.h"
 #include "row_writer.h"
 #include "rows.h"
+#include "select_parser.h"
 #include "services.h"
 #include "sql_parser.h"
 #include "table_definition.h"
@@ -308,33 +312,9 @@ static int RunAlter(DatabaseHandle* database, TableDefinition* table, SelectQuer
     uint32_t length = static_cast<uint32_t>(2 * s->alterSize);
     if (length < column->length)
         return SetFirstErrorText(error, StatementErrorSize, "Making a text field smaller is not done."), 0;
-    uint8_t bytes[2] = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8)};
-    for (int b = 0; b < 2; ++b) {
-        uint32_t offset = column->descriptorOffset + 23 + static_cast<uint32_t>(b);
-        uint32_t page = table->firstPage;
-        uint32_t within = offset;
-        if (offset >= PageSize) {
-            // each further page of the chain holds 4088 definition bytes from its offset 8
-            uint32_t beyond = offset - PageSize;
-            uint32_t steps = beyond / (PageSize - 8) + 1;
-            within = 8 + beyond % (PageSize - 8);
-            for (uint32_t k = 0; k < steps; ++k) {
-                int slot = GetPage(database, page);
-                uint32_t next = slot < 0 ? 0 : Load32(PageBytes(database, slot) + 4);
-                if (slot < 0 || next == 0)
-                    return SetFirstErrorText(error, StatementErrorSize, "Table definition unreadable."), 0;
-                page = next;
-            }
-        }
-        uint8_t* writable = GetPageForWrite(database, page);
-        if (!writable) return SetFirstErrorText(error, StatementErrorSize, "Disk or network error."), 0;
-        writable[within] = bytes[b];
-    }
-    column->length = static_cast<uint16_t>(length);
-    if (table->bytes && column->descriptorOffset + 25 <= static_cast<uint32_t>(table->length)) {
-        table->bytes[column->descriptorOffset + 23] = bytes[0];
-        table->bytes[column->descriptorOffset + 24] = bytes[1];
-    }
+    int written = WriteColumnLength(database, table, c, length);
+    if (written == 0) return SetFirstErrorText(error, StatementErrorSize, "Table definition unreadable."), 0;
+    if (written < 0) return SetFirstErrorText(error, StatementErrorSize, "Disk or network error."), 0;
     if (!FlushPages(database)) {
         if (!database->firstError[0]) SetFirstErrorText(error, StatementErrorSize, Unspecified);
         else SetFirstErrorText(error, StatementErrorSize, database->firstError);

@@ -10,14 +10,18 @@
 // | 7         | join       | 1 INNER, 2 LEFT, 3 RIGHT      | ON condition | left         | right     |
 // | 8, 9, 10  | WHERE, GROUP BY, HAVING                    | expression   |              |           |
 // | 11        | ORDER BY   |                               | expression   | "D..." desc  |           |
+#include "stored_queries.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "catalog.h"
+#include "collation.h"
 #include "engine_errors.h"
 #include "executor.h"
 #include "rows.h"
+#include "select_parser.h"
 #include "sql_parser.h"
 
 enum { MaxPlacedNames = 40, StoredQueryErrorSize = 200 };

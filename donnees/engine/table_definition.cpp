@@ -33,7 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database.h"
+#include "page_cache.h"
 #include "usage_map.h"
 #include "little_endian.h"
 
@@ -287,4 +287,56 @@ void FreeTableState(TableState* state) {
     free(state->bytes);
     free(state->dataPages);
     memset(state, 0, sizeof *state);
+}
+
+int WriteColumnLength(DatabaseHandle* database, TableDefinition* table, int32_t c, uint32_t length) {
+    uint8_t bytes[2] = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8)};
+    for (int b = 0; b < 2; ++b) {
+        uint32_t offset = table->columns[c].descriptorOffset + 23 + static_cast<uint32_t>(b);
+        uint32_t page = table->firstPage;
+        uint32_t within = offset;
+        if (offset >= PageSize) {
+            // each further page of the chain holds 4088 definition bytes from its offset 8
+            uint32_t beyond = offset - PageSize;
+            uint32_t steps = beyond / (PageSize - 8) + 1;
+            within = 8 + beyond % (PageSize - 8);
+            for (uint32_t k = 0; k < steps; ++k) {
+                int slot = GetPage(database, page);
+                uint32_t next = slot < 0 ? 0 : Load32(PageBytes(database, slot) + 4);
+                if (slot < 0 || next == 0) return 0;
+                page = next;
+            }
+        }
+        uint8_t* writable = GetPageForWrite(database, page);
+        if (!writable) return -1;
+        writable[within] = bytes[b];
+    }
+    ColumnDefinition* column = &table->columns[c];
+    column->length = static_cast<uint16_t>(length);
+    if (table->bytes && column->descriptorOffset + 25 <= static_cast<uint32_t>(table->length)) {
+        table->bytes[column->descriptorOffset + 23] = bytes[0];
+        table->bytes[column->descriptorOffset + 24] = bytes[1];
+    }
+    return 1;
+}
+
+int CollectTablePages(DatabaseHandle* database, TableDefinition* table) {
+    const uint32_t* pages;
+    uint32_t count;
+    if (!ListUsageMap(database, table->usageMap, database->pages, &pages, &count)) {
+        RecordError(database, "carte des pages d'une table illisible");
+        return 0;
+    }
+    if (table->dataPages && table->dataPageCount == count && memcmp(table->dataPages, pages, count * sizeof(uint32_t)) == 0)
+        return 1;
+    uint32_t* copy = (uint32_t*)malloc((count ? count : 1) * sizeof(uint32_t));
+    if (!copy) {
+        RecordError(database, "carte des pages d'une table illisible");
+        return 0;
+    }
+    memcpy(copy, pages, count * sizeof(uint32_t));
+    free(table->dataPages);
+    table->dataPages = copy;
+    table->dataPageCount = count;
+    return 1;
 }

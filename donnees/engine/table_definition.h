@@ -103,3 +103,11 @@ struct TableState {
 int SaveTableState(const TableDefinition* table, TableState* state);  // 0 when memory ran out
 void RestoreTableState(TableDefinition* table, TableState* state);    // and frees the state
 void FreeTableState(TableState* state);
+
+// Replaces the table's data page list with the pages of its usage map.
+int CollectTablePages(DatabaseHandle* database, TableDefinition* table);
+
+// Gives the column a new length (u16 at 23 of its descriptor) in the TDEF chain, in the kept
+// definition bytes and in the definition: 1, 0 when the chain cannot be followed, -1 when a
+// page cannot be written.
+int WriteColumnLength(DatabaseHandle* database, TableDefinition* table, int32_t c, uint32_t length);

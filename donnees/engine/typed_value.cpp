@@ -1,4 +1,6 @@
 // Ownership, numeric and text conversions and comparison of TypedValue; growable buffers.
+#include "collation.h"
+#include "dates.h"
 #include "typed_value.h"
 
 #include <cmath>

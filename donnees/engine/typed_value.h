@@ -85,13 +85,7 @@ int ValueToText(const TypedValue* value, TypedValue* text);
 int ConvertValue(TypedValue* value, uint8_t target);
 int CompareValues(const TypedValue* a, const TypedValue* b);
 
-int CollateText(const char16_t* a, uint32_t aLength, const char16_t* b, uint32_t bLength);
-int NamesEqual(const char16_t* a, const char16_t* b);
 
-double DateSerial(int year, int month, int day, int hour, int minute, int second);
-void DateFromSerial(double serial, int* year, int* month, int* day, int* hour, int* minute,
-                                        int* second);
-int ParseDateText(const char16_t* text, uint32_t length, double* serial);
 
 int BufferAppend(Buffer* buffer, const void* bytes, uint32_t length);
 int BufferAppendText(Buffer* buffer, const char* text);

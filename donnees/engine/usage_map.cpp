@@ -13,9 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database.h"
-#include "rows.h"
-#include "table_definition.h"
+#include "data_page.h"
+#include "page_cache.h"
 #include "little_endian.h"
 
 enum { InlineMap = 0, ReferenceMap = 1, InlineBitmapOffset = 5, BitmapPageOffset = 4 };
@@ -32,8 +31,10 @@ static int WalkBitmap(const uint8_t* bitmap, uint32_t bytes, uint32_t start,
     return 1;
 }
 
-int WalkUsageMap(DatabaseHandle* database, uint32_t mapRowId, int (*found)(void* user, uint32_t page),
-                 void* user) {
+// The walk; bitmapPages, when given, receives each bitmap page read (up to its capacity, then
+// *bitmapCount goes past it).
+static int Walk(DatabaseHandle* database, uint32_t mapRowId, int (*found)(void* user, uint32_t page), void* user,
+                uint32_t* bitmapPages, uint32_t bitmapCapacity, uint32_t* bitmapCount) {
     int slot = GetPage(database, mapRowId >> 8);
     if (slot < 0) return 0;
     uint32_t offset = 0, length = 0;
@@ -56,6 +57,10 @@ int WalkUsageMap(DatabaseHandle* database, uint32_t mapRowId, int (*found)(void*
         if (bitmapPage == 0) continue;
         int s = GetPage(database, bitmapPage);
         if (s < 0 || PageBytes(database, s)[0] != BitmapPageType) return 0;
+        if (bitmapPages) {
+            if (*bitmapCount < bitmapCapacity) bitmapPages[*bitmapCount] = bitmapPage;
+            ++*bitmapCount;
+        }
         uint8_t bitmap[PageSize - BitmapPageOffset];
         memcpy(bitmap, PageBytes(database, s) + BitmapPageOffset, sizeof bitmap);
         if (!WalkBitmap(bitmap, sizeof bitmap, k * BitmapPageCovers, found, user)) return 0;
@@ -63,18 +68,67 @@ int WalkUsageMap(DatabaseHandle* database, uint32_t mapRowId, int (*found)(void*
     return 1;
 }
 
+int WalkUsageMap(DatabaseHandle* database, uint32_t mapRowId, int (*found)(void* user, uint32_t page),
+                 void* user) {
+    return Walk(database, mapRowId, found, user, nullptr, 0, nullptr);
+}
+
+// Page lists of whole walks, kept while none of the pages they were read from changes: the
+// map row's page and its bitmap pages. The page cache tells of every page about to change.
+enum { KeptMaps = 16, KeptBitmapPages = 8 };
+
+struct KeptMap {
+    uint32_t mapRowId;
+    uint32_t* pages;  // none: the slot is free
+    uint32_t count;
+    uint32_t sources[1 + KeptBitmapPages];
+    uint32_t sourceCount;
+    uint32_t lastUse;
+};
+
+struct MapKnowledge {
+    KeptMap maps[KeptMaps];
+    uint32_t clock;
+    uint32_t* scratch;  // pages of the last walk that was not kept
+};
+
+static void DropKeptMap(KeptMap& map) {
+    free(map.pages);
+    map.pages = nullptr;
+}
+
+static void ForgetMapPages(DatabaseHandle* database, uint32_t page) {
+    MapKnowledge* knowledge = (MapKnowledge*)database->pageKnowledge;
+    if (page == AllPages) {
+        for (KeptMap& map : knowledge->maps) DropKeptMap(map);
+        free(knowledge->scratch);
+        free(knowledge);
+        database->pageKnowledge = nullptr;
+        database->forgetPage = nullptr;
+        return;
+    }
+    for (KeptMap& map : knowledge->maps) {
+        if (!map.pages) continue;
+        for (uint32_t i = 0; i < map.sourceCount; i++)
+            if (map.sources[i] == page) {
+                DropKeptMap(map);
+                break;
+            }
+    }
+}
+
 struct PageList {
     uint32_t* pages;
     uint32_t count;
     uint32_t capacity;
-    uint32_t fileEnd;  // pages from here on are past the end of the file
+    uint32_t stopAt;  // pages from here on end the walk
 };
 
 static int AddPage(void* user, uint32_t page) {
     PageList* list = (PageList*)user;
     // A page past the end of the file means a damaged or cut file; pages come in increasing
     // order, so the walk stops there instead of listing millions of them.
-    if (page >= list->fileEnd) return 0;
+    if (page >= list->stopAt) return 0;
     if (list->count == list->capacity) {
         uint32_t* grown = (uint32_t*)realloc(list->pages, (size_t)list->capacity * 2 * sizeof(uint32_t));
         if (!grown) return 0;
@@ -85,20 +139,58 @@ static int AddPage(void* user, uint32_t page) {
     return 1;
 }
 
-int CollectTablePages(DatabaseHandle* database, TableDefinition* table) {
-    PageList list = {(uint32_t*)malloc(64 * sizeof(uint32_t)), 0, 64, database->pages};
-    if (!list.pages) {
-        RecordError(database, "carte des pages d'une table illisible");
-        return 0;
+int ListUsageMap(DatabaseHandle* database, uint32_t mapRowId, uint32_t stopAt, const uint32_t** pages,
+                 uint32_t* count) {
+    *pages = nullptr;
+    *count = 0;
+    MapKnowledge* knowledge = (MapKnowledge*)database->pageKnowledge;
+    if (!knowledge) {
+        knowledge = (MapKnowledge*)calloc(1, sizeof(MapKnowledge));
+        if (!knowledge) return 0;
+        database->pageKnowledge = knowledge;
+        database->forgetPage = ForgetMapPages;
     }
-    int walked = WalkUsageMap(database, table->usageMap, AddPage, &list);
-    if (!walked) {
-        free(list.pages);
-        RecordError(database, "carte des pages d'une table illisible");
-        return 0;
+    for (KeptMap& map : knowledge->maps) {
+        if (!map.pages || map.mapRowId != mapRowId) continue;
+        map.lastUse = ++knowledge->clock;
+        *pages = map.pages;
+        // Kept lists are whole walks: the pages before the first one from stopAt on are
+        // what a walk stopping there meets.
+        uint32_t n = map.count;
+        while (n > 0 && map.pages[n - 1] >= stopAt) n--;
+        *count = n;
+        return n == map.count;
     }
-    free(table->dataPages);
-    table->dataPages = list.pages;
-    table->dataPageCount = list.count;
-    return 1;
+    PageList list = {(uint32_t*)malloc(64 * sizeof(uint32_t)), 0, 64, stopAt};
+    if (!list.pages) return 0;
+    uint32_t sources[1 + KeptBitmapPages];
+    uint32_t bitmapCount = 0;
+    sources[0] = mapRowId >> 8;
+    int walked = Walk(database, mapRowId, AddPage, &list, sources + 1, KeptBitmapPages, &bitmapCount);
+    if (walked && bitmapCount <= KeptBitmapPages) {
+        KeptMap* slot = &knowledge->maps[0];
+        for (KeptMap& map : knowledge->maps) {
+            if (!map.pages) {
+                slot = &map;
+                break;
+            }
+            if (map.lastUse < slot->lastUse) slot = &map;
+        }
+        DropKeptMap(*slot);
+        slot->mapRowId = mapRowId;
+        slot->pages = list.pages;
+        slot->count = list.count;
+        memcpy(slot->sources, sources, sizeof sources);
+        slot->sourceCount = 1 + bitmapCount;
+        slot->lastUse = ++knowledge->clock;
+        *pages = slot->pages;
+        *count = slot->count;
+        return 1;
+    }
+    // Not kept: the list lives until the next walk that is not kept either.
+    free(knowledge->scratch);
+    knowledge->scratch = list.pages;
+    *pages = list.pages;
+    *count = list.count;
+    return walked;
 }

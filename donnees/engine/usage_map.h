@@ -3,7 +3,6 @@
 #include <cstdint>
 
 struct DatabaseHandle;
-struct TableDefinition;
 
 enum { BitmapPageType = 5, BitmapPageCovers = 32736 };
 
@@ -11,5 +10,9 @@ enum { BitmapPageType = 5, BitmapPageCovers = 32736 };
 // 1 when the walk ran to its end, 0 when stopped or the map is unreadable.
 int WalkUsageMap(DatabaseHandle* database, uint32_t mapRowId, int (*found)(void* user, uint32_t page),
                  void* user);
-// Replaces the table's data page list with the pages of its usage map.
-int CollectTablePages(DatabaseHandle* database, TableDefinition* table);
+// The map's pages in increasing order, kept between calls while none of the pages the map was
+// read from changes. 1 when the walk ran to its end; 0 when it stopped early (a page from
+// stopAt on, an unreadable map, no memory): *pages then holds the pages met before. The list
+// stays valid until the next page change or walk.
+int ListUsageMap(DatabaseHandle* database, uint32_t mapRowId, uint32_t stopAt, const uint32_t** pages,
+                 uint32_t* count);

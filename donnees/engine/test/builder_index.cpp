@@ -254,3 +254,26 @@ std::string CheckTableIndexes(DatabaseHandle* database, TableDefinition* table) 
     }
     return std::string();
 }
+
+BuilderIndex OneColumnIndex(const std::u16string& name, uint16_t column, uint8_t kind, uint8_t flags) {
+    BuilderIndex index;
+    index.name = name;
+    index.columnNumbers = {column};
+    index.kind = kind;
+    index.flags = flags;
+    return index;
+}
+
+void AddJournalTable(JetFileBuilder& builder) {
+    BuilderTable t;
+    t.name = u"Journal";
+    t.columns = {{u"Numero", JetLong, 0, 4}, {u"Indicatif", JetText, 1, 40}, {u"Remarque", JetMemo, 2, 0}};
+    t.columns[0].flags = 0x04;
+    t.columns[1].compressed = 1;
+    t.indexes = {OneColumnIndex(u"PrimaryKey", 0, 1, 0x01), OneColumnIndex(u"ParIndicatif", 1)};
+    BuilderTable& table = builder.AddTable(t);
+    uint32_t usage = builder.AddUsageMap({}, 0, 512), free = builder.AddUsageMap({}, 0, 512);
+    table.longValueMaps.push_back({2, usage, free});
+    AddIndexTree(builder, table, 0, {});
+    AddIndexTree(builder, table, 1, {});
+}

@@ -22,6 +22,14 @@ struct IndexTreeOptions {
 void AddIndexTree(JetFileBuilder& builder, BuilderTable& table, size_t k, std::vector<std::vector<uint8_t>> keys,
                   const IndexTreeOptions& options = IndexTreeOptions());
 
+// An ascending index over one column (kind 1 and flags 0x01: the primary key).
+BuilderIndex OneColumnIndex(const std::u16string& name, uint16_t column, uint8_t kind = 0, uint8_t flags = 0);
+
+// The writer benchmark's empty table Journal: Numero, an autonumber Long under the primary
+// key; Indicatif, a compressible Text(20) under the non-unique index ParIndicatif; Remarque,
+// a Memo with long-value maps of its own.
+void AddJournalTable(JetFileBuilder& builder);
+
 // Key of a Long value and of a plain text (letters, digits, spaces), with the row id.
 std::vector<uint8_t> LongKeyBytes(int32_t value, uint32_t rowId);
 // Key of an ascending Text value (through the engine's text key), with the row id.
