@@ -250,43 +250,49 @@ inline int Min(int a, int b)
     return a < b ? a : b;
 }
 
-// TableDct with x first, for the forward rows.
-struct Transposee {
-    int32_t t[8][8];
-    constexpr Transposee() : t()
+// TableDct in 16 bits, as it is and with x first (for the forward rows): samples and first-pass
+// values fit in 16 bits too, and 16-bit products vectorise well.
+struct TablesDct16 {
+    int16_t t[8][8], transposee[8][8];
+    constexpr TablesDct16() : t(), transposee()
     {
         for (int x = 0; x < 8; x++)
-            for (int n = 0; n < 8; n++) t[x][n] = TableDct[n][x];
+            for (int n = 0; n < 8; n++) {
+                t[n][x] = (int16_t)TableDct[n][x];
+                transposee[x][n] = (int16_t)TableDct[n][x];
+            }
     }
 };
-constexpr Transposee dctTransposee;
+constexpr TablesDct16 dct16;
 
 // The forward DCT of one block of samples minus 128, quantised. Rows and columns run across
-// eight values at a time so that the compiler can vectorise them; with samples within 128 every
-// sum fits in 32 bits, and so does |c| x R (|c| below 7200, R at most 8192).
-void DctQuantifier(const int32_t bloc[64], const uint32_t reciproque[64], const uint16_t plafond[64],
+// eight values at a time so that the compiler can vectorise them. With samples within 128 every
+// sum fits in 32 bits and a first-pass value within 2710 in 16 bits; |c| x R fits in 32 bits
+// (|c| below 7200, R at most 8192).
+void DctQuantifier(const int16_t bloc[64], const uint32_t reciproque[64], const uint16_t plafond[64],
                    int32_t quantifie[64])
 {
-    int32_t lignes[64];
+    int16_t lignes[64];
     for (int y = 0; y < 8; y++) {
         int32_t somme[8];
         for (int n = 0; n < 8; n++) somme[n] = 512;
         for (int x = 0; x < 8; x++)
-            for (int n = 0; n < 8; n++) somme[n] += bloc[8 * y + x] * dctTransposee.t[x][n];
-        for (int n = 0; n < 8; n++) lignes[8 * y + n] = somme[n] >> 10;
+            for (int n = 0; n < 8; n++) somme[n] += bloc[8 * y + x] * dct16.transposee[x][n];
+        for (int n = 0; n < 8; n++) lignes[8 * y + n] = (int16_t)(somme[n] >> 10);
     }
+    int32_t coefficients[64];
     for (int v = 0; v < 8; v++) {
         int32_t somme[8];
         for (int n = 0; n < 8; n++) somme[n] = 4096;
         for (int y = 0; y < 8; y++)
-            for (int n = 0; n < 8; n++) somme[n] += lignes[8 * y + n] * TableDct[v][y];
-        for (int n = 0; n < 8; n++) {
-            int32_t c = somme[n] >> 13;
-            int i = 8 * v + n;
-            uint32_t magnitude = ((uint32_t)(c < 0 ? -c : c) * reciproque[i] + 32768) >> 16;
-            magnitude = magnitude < plafond[i] ? magnitude : plafond[i];
-            quantifie[i] = c < 0 ? -(int32_t)magnitude : (int32_t)magnitude;
-        }
+            for (int n = 0; n < 8; n++) somme[n] += lignes[8 * y + n] * dct16.t[v][y];
+        for (int n = 0; n < 8; n++) coefficients[8 * v + n] = somme[n] >> 13;
+    }
+    for (int i = 0; i < 64; i++) {
+        const int32_t c = coefficients[i], signe = c >> 31;  // 0 or -1
+        int32_t magnitude = (int32_t)(((uint32_t)((c ^ signe) - signe) * reciproque[i] + 32768) >> 16);
+        magnitude = magnitude < plafond[i] ? magnitude : plafond[i];
+        quantifie[i] = (magnitude ^ signe) - signe;
     }
 }
 
@@ -298,13 +304,14 @@ void CoderPlan(EcrivainBits* ecrivain, const uint8_t* plan, int pas, int largeur
     int32_t dcPrecedent = 0;
     for (int by = 0; by < (hauteurPlan + 7) / 8; by++) {
         for (int bx = 0; bx < (largeurPlan + 7) / 8; bx++) {
-            int32_t bloc[64], quantifie[64];
+            int16_t bloc[64];
+            int32_t quantifie[64];
             for (int y = 0; y < 8; y++) {
                 const uint8_t* ligne = plan + Min(by * 8 + y, hauteurPlan - 1) * pas;
                 if (bx * 8 + 8 <= largeurPlan)
-                    for (int x = 0; x < 8; x++) bloc[8 * y + x] = ligne[bx * 8 + x] - 128;
+                    for (int x = 0; x < 8; x++) bloc[8 * y + x] = (int16_t)(ligne[bx * 8 + x] - 128);
                 else
-                    for (int x = 0; x < 8; x++) bloc[8 * y + x] = ligne[Min(bx * 8 + x, largeurPlan - 1)] - 128;
+                    for (int x = 0; x < 8; x++) bloc[8 * y + x] = (int16_t)(ligne[Min(bx * 8 + x, largeurPlan - 1)] - 128);
             }
             DctQuantifier(bloc, reciproque, plafond, quantifie);
             int32_t d = quantifie[0] - dcPrecedent;

@@ -250,16 +250,30 @@ void InitialiserContextesDct(ContextesPlan* c, int chroma)
     for (int k = 0; k < 4; k++) c->niveau[k] = {d[5 + k], 2};
 }
 
+namespace {
+
+// TableDct in 16 bits for the first pass: coefficients fit in 16 bits too, and 16-bit products
+// vectorise well.
+struct TableDct16 {
+    int16_t t[8][8];
+    constexpr TableDct16() : t()
+    {
+        for (int n = 0; n < 8; n++)
+            for (int x = 0; x < 8; x++) t[n][x] = (int16_t)TableDct[n][x];
+    }
+};
+constexpr TableDct16 dct16;
+
 // With every coefficient within 2560, a first-pass value is within 2560 x 21641 / 1024 (21641 the
 // largest sum of |T| down a column) and every sum below fits in 32 bits. The loops run across
 // the eight values of a row so that the compiler can vectorise them; a row with only its DC,
 // and the rows after the last non-zero one, take the short forms the same sums reduce to.
-void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
+void Idct(const int16_t coefficients[64], uint8_t* sortie, int pas)
 {
     int32_t tmp[64];
     int lignes = 0;  // coefficient rows up to the last non-zero one
     for (int v = 0; v < 8; v++) {
-        const int32_t* ligne = coefficients + 8 * v;
+        const int16_t* ligne = coefficients + 8 * v;
         int32_t* t = tmp + 8 * v;
         int32_t ac = 0;
         for (int n = 1; n < 8; n++) ac |= ligne[n];
@@ -273,7 +287,7 @@ void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
         int32_t somme[8];
         for (int x = 0; x < 8; x++) somme[x] = 512;
         for (int n = 0; n < 8; n++)
-            for (int x = 0; x < 8; x++) somme[x] += ligne[n] * TableDct[n][x];
+            for (int x = 0; x < 8; x++) somme[x] += ligne[n] * dct16.t[n][x];
         for (int x = 0; x < 8; x++) t[x] = somme[x] >> 10;
     }
     uint8_t ligne[8];
@@ -295,6 +309,15 @@ void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
     }
 }
 
+}  // namespace
+
+void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
+{
+    int16_t c[64];
+    for (int i = 0; i < 64; i++) c[i] = (int16_t)coefficients[i];
+    Idct(c, sortie, pas);
+}
+
 namespace {
 
 // One plane of blocks; 0 on any bound or underrun.
@@ -305,13 +328,13 @@ int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], const uint16_t p
     const int32_t dcMaximum = plafonds[0];
     for (int by = 0; by < (hauteurPlan + 7) / 8; by++) {
         for (int bx = 0; bx < (largeurPlan + 7) / 8; bx++) {
-            int32_t coefficients[64] = {0};
+            int16_t coefficients[64] = {0};
             uint32_t v = DecoderRice(lecteur, &contextes->dc);
             int64_t difference = (v & 1) ? -(int64_t)((v + 1) / 2) : (int64_t)(v / 2);
             int64_t nouveau = dc + difference;
             if (nouveau > dcMaximum || nouveau < -dcMaximum) return 0;
             dc = (int32_t)nouveau;
-            coefficients[0] = table[0] * dc;
+            coefficients[0] = (int16_t)(table[0] * dc);
             uint32_t n = DecoderRice(lecteur, &contextes->nombre);
             if (n > 63) return 0;
             uint32_t u = 1;
@@ -325,11 +348,11 @@ int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], const uint16_t p
                 int z = OrdreZigzag[u];
                 if (m + 1 > plafonds[z]) return 0;
                 int32_t valeur = table[z] * (int32_t)(m + 1);
-                coefficients[z] = LireBits(lecteur, 1) ? -valeur : valeur;
+                coefficients[z] = (int16_t)(LireBits(lecteur, 1) ? -valeur : valeur);
                 u += 1;
             }
             if (lecteur->sousCourant) return 0;
-            IdctBloc(coefficients, plan + by * 8 * pas + bx * 8, pas);
+            Idct(coefficients, plan + by * 8 * pas + bx * 8, pas);
         }
     }
     return 1;
