@@ -26,20 +26,25 @@ inline void EcrireOctet(EcrivainBits* e)
         e->deborde = 1;
 }
 
+inline void Ecrire(EcrivainBits* e, uint32_t valeur, int n)
+{
+    e->accumulateur = (e->accumulateur << n) | (valeur & ((1u << n) - 1));
+    e->bits += n;
+    if (e->bits < 32) return;
+    if (e->capacite - e->position >= 4) {
+        e->bits -= 32;
+        Store32Be(e->sortie + e->position, (uint32_t)(e->accumulateur >> e->bits));
+        e->position += 4;
+        return;
+    }
+    while (e->bits >= 8) EcrireOctet(e);
+}
+
 }  // namespace
 
 void EcrireBits(EcrivainBits* ecrivain, uint32_t valeur, int n)
 {
-    ecrivain->accumulateur = (ecrivain->accumulateur << n) | (valeur & ((1u << n) - 1));
-    ecrivain->bits += n;
-    if (ecrivain->bits < 32) return;
-    if (ecrivain->capacite - ecrivain->position >= 4) {
-        ecrivain->bits -= 32;
-        Store32Be(ecrivain->sortie + ecrivain->position, (uint32_t)(ecrivain->accumulateur >> ecrivain->bits));
-        ecrivain->position += 4;
-        return;
-    }
-    while (ecrivain->bits >= 8) EcrireOctet(ecrivain);
+    Ecrire(ecrivain, valeur, n);
 }
 
 size_t EcrivainTerminer(EcrivainBits* ecrivain)
@@ -66,9 +71,9 @@ inline void EcrireRice(EcrivainBits* ecrivain, uint32_t valeur, int k, int bitsE
 {
     uint32_t m = valeur >> k;
     if (m < 16)
-        EcrireBits(ecrivain, ((((1u << m) - 1) << 1) << k) | (valeur & ((1u << k) - 1)), (int)m + 1 + k);
+        Ecrire(ecrivain, ((((1u << m) - 1) << 1) << k) | (valeur & ((1u << k) - 1)), (int)m + 1 + k);
     else
-        EcrireBits(ecrivain, (0xFFFFu << bitsEchappement) | (valeur & ((1u << bitsEchappement) - 1)),
+        Ecrire(ecrivain, (0xFFFFu << bitsEchappement) | (valeur & ((1u << bitsEchappement) - 1)),
                    16 + bitsEchappement);
 }
 
@@ -335,7 +340,7 @@ void CoderPlan(EcrivainBits* ecrivain, const uint8_t* plan, int pas, int largeur
                 CoderRice(ecrivain, &contextes->course[classeCourse], (uint32_t)(position - u));
                 int classeNiveau = position <= 2 ? 0 : position <= 5 ? 1 : position <= 14 ? 2 : 3;
                 CoderRice(ecrivain, &contextes->niveau[classeNiveau], (uint32_t)(valeur < 0 ? -valeur : valeur) - 1);
-                EcrireBits(ecrivain, valeur < 0, 1);
+                Ecrire(ecrivain, valeur < 0, 1);
                 u = position + 1;
             }
         }

@@ -348,7 +348,7 @@ int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], const uint16_t p
                 int z = OrdreZigzag[u];
                 if (m + 1 > plafonds[z]) return 0;
                 int32_t valeur = table[z] * (int32_t)(m + 1);
-                coefficients[z] = (int16_t)(LireBits(lecteur, 1) ? -valeur : valeur);
+                coefficients[z] = (int16_t)(Prendre(lecteur, 1) ? -valeur : valeur);
                 u += 1;
             }
             if (lecteur->sousCourant) return 0;
