@@ -56,15 +56,6 @@ size_t EcrivainTerminer(EcrivainBits* ecrivain)
 
 namespace {
 
-void MettreAJour(ContexteRice* contexte, uint32_t valeur)
-{
-    contexte->A += valeur;
-    if (++contexte->N == 32) {
-        contexte->N = 16;
-        contexte->A /= 2;
-    }
-}
-
 // The quotient m = valeur >> k as m ones and a zero, then the low k bits; from m = 16 on, 16 ones
 // alone (the escape) and the value in bitsEchappement bits. One write of at most 30 bits.
 inline void EcrireRice(EcrivainBits* ecrivain, uint32_t valeur, int k, int bitsEchappement)
@@ -120,10 +111,9 @@ bool EcrireLitteraux(Sortie* s, const uint32_t* tuile, size_t debut, size_t fin)
 
 void CoderRice(EcrivainBits* ecrivain, ContexteRice* contexte, uint32_t valeur)
 {
-    int k = 0;
-    while (k < 13 && (contexte->N << (k + 1)) < contexte->A) k++;
+    int k = ParametreRice(contexte);
     EcrireRice(ecrivain, valeur, k, 14);
-    MettreAJour(contexte, valeur);
+    MettreAJourRice(contexte, valeur);
 }
 
 size_t CoderCopies(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite)
@@ -198,27 +188,13 @@ size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* 
             canaux[1][i] = (uint8_t)((r - g + 128) & 255);
             canaux[2][i] = (uint8_t)((bleu - g + 128) & 255);
             for (int k = 0; k < 3; k++) {
-                const uint8_t* c = canaux[k];
-                int a, bb, cc;
-                if (x == 0 && y == 0) {
-                    a = bb = cc = 128;
-                } else if (y == 0) {
-                    a = bb = cc = c[i - 1];
-                } else if (x == 0) {
-                    a = bb = cc = c[i - largeur];
-                } else {
-                    a = c[i - 1];
-                    bb = c[i - largeur];
-                    cc = c[i - largeur - 1];
-                }
-                PredictionMed prediction = PredicteurMed(a, bb, cc);
+                PredictionMed prediction = PredireVoisins(canaux[k], i, x, y, largeur);
                 ContexteRice* contexte = &contextes[k][prediction.classe];
-                int rice = 0;
-                while (rice < 7 && (contexte->N << rice) < contexte->A) rice++;
-                int residu = (c[i] - prediction.valeur) & 255;
+                int rice = ParametreSansPerte(contexte);
+                int residu = (canaux[k][i] - prediction.valeur) & 255;
                 uint32_t f = residu <= 127 ? 2u * residu : 511u - 2u * residu;
                 EcrireRice(&ecrivain, f, rice, 8);
-                MettreAJour(contexte, f);
+                MettreAJourRice(contexte, f);
             }
         }
     }

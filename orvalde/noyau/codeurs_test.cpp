@@ -269,6 +269,26 @@ TEST(CoderDct, StreamsArePinned)
     EXPECT_EQ(Hex(d, 32), "de8a5a643afe3e4f7191ae45b577ab04733be089a642a783048d7a5d5edc3837");
 }
 
+// Black and white 8 x 8 blocks at full chroma and every table entry 1: the DC differences push
+// the counter past 16 bits, where it wraps as on the peer. The digest is of the peer's own stream.
+TEST(CoderDct, CheckerboardKeepsTheCounterSixteenBits)
+{
+    std::vector<uint32_t> t(64 * 64), sortie(64 * 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) t[y * 64 + x] = (x / 8 + y / 8) % 2 ? 0xFFFFFF : 0;
+    std::vector<uint8_t> flux(64 * 64 * 8);
+    size_t n = CoderDct(t.data(), 64, 64, 200, flux.data(), flux.size());
+    ASSERT_EQ(n, 166u);
+    uint8_t d[32];
+    Sha256Context empreinte;
+    Sha256Init(&empreinte);
+    Sha256Update(&empreinte, flux.data(), (uint32_t)n);
+    Sha256Final(&empreinte, d);
+    EXPECT_EQ(Hex(d, 32), "2842993672c8843bea568f19c49a928daf7ba0b6307098babc4d46047449e9d3");
+    ASSERT_EQ(DecoderDct(flux.data(), n, 64, 64, sortie.data()), 1);
+    EXPECT_EQ(sortie, t);
+}
+
 #ifndef _WIN32
 // The test peer's decoder, another implementation, reads what these encoders write as the
 // same pixels, and its own lossless and DCT encoders write the same bytes.

@@ -86,31 +86,7 @@ int LecteurFiniProprement(const LecteurBits* lecteur)
     return reste == 0 || (lecteur->donnees[lecteur->longueur - 1] & ((1u << reste) - 1)) == 0;
 }
 
-PredictionMed PredicteurMed(int a, int b, int c)
-{
-    int plusGrand = a > b ? a : b, plusPetit = a < b ? a : b;
-    PredictionMed p;
-    if (c >= plusGrand)
-        p.valeur = plusPetit;
-    else if (c <= plusPetit)
-        p.valeur = plusGrand;
-    else
-        p.valeur = a + b - c;
-    int d = (c > a ? c - a : a - c) + (c > b ? c - b : b - c);
-    p.classe = d < 3 ? 0 : d <= 8 ? 1 : d <= 24 ? 2 : 3;
-    return p;
-}
-
 namespace {
-
-void MettreAJour(ContexteRice* contexte, uint32_t valeur)
-{
-    contexte->A += valeur;
-    if (++contexte->N == 32) {
-        contexte->N = 16;
-        contexte->A /= 2;
-    }
-}
 
 inline uint32_t Pixel(uint32_t r, uint32_t g, uint32_t b)
 {
@@ -126,10 +102,9 @@ inline int Borner(int v)
 
 uint32_t DecoderRice(LecteurBits* lecteur, ContexteRice* contexte)
 {
-    int k = 0;
-    while (k < 13 && (contexte->N << (k + 1)) < contexte->A) k++;
+    int k = ParametreRice(contexte);
     uint32_t valeur = LireRice(lecteur, k, 14);
-    MettreAJour(contexte, valeur);
+    MettreAJourRice(contexte, valeur);
     return valeur;
 }
 
@@ -188,29 +163,15 @@ int DecoderSansPerte(const uint8_t* donnees, size_t longueur, int largeur, int h
             int i = y * largeur + x;
             int valeurs[3];
             for (int k = 0; k < 3; k++) {
-                const uint8_t* c = canaux[k];
-                int a, b, cc;
-                if (x == 0 && y == 0) {
-                    a = b = cc = 128;
-                } else if (y == 0) {
-                    a = b = cc = c[i - 1];
-                } else if (x == 0) {
-                    a = b = cc = c[i - largeur];
-                } else {
-                    a = c[i - 1];
-                    b = c[i - largeur];
-                    cc = c[i - largeur - 1];
-                }
-                PredictionMed prediction = PredicteurMed(a, b, cc);
+                PredictionMed prediction = PredireVoisins(canaux[k], i, x, y, largeur);
                 ContexteRice* contexte = &contextes[k][prediction.classe];
-                int rice = 0;
-                while (rice < 7 && (contexte->N << rice) < contexte->A) rice++;
+                int rice = ParametreSansPerte(contexte);
                 uint32_t f = LireRice(&lecteur, rice, 8);
                 if (lecteur.sousCourant || f > 255) return 0;
                 int residu = (f & 1) ? -(int)((f + 1) / 2) : (int)(f / 2);
                 valeurs[k] = (prediction.valeur + residu) & 255;
                 canaux[k][i] = (uint8_t)valeurs[k];
-                MettreAJour(contexte, f);
+                MettreAJourRice(contexte, f);
             }
             int g = valeurs[0];
             tuile[i] = Pixel((uint32_t)((g + valeurs[1] - 128) & 255), (uint32_t)g, (uint32_t)((g + valeurs[2] - 128) & 255));
@@ -242,8 +203,8 @@ const uint8_t TableK[2][64] = {
 
 void InitialiserContextesDct(ContextesPlan* c, int chroma)
 {
-    static const uint32_t depart[2][9] = {{32, 12, 2, 4, 8, 12, 6, 3, 2}, {16, 4, 2, 4, 8, 6, 3, 2, 2}};
-    const uint32_t* d = depart[chroma];
+    static const uint16_t depart[2][9] = {{32, 12, 2, 4, 8, 12, 6, 3, 2}, {16, 4, 2, 4, 8, 6, 3, 2, 2}};
+    const uint16_t* d = depart[chroma];
     c->dc = {d[0], 2};
     c->nombre = {d[1], 2};
     for (int k = 0; k < 3; k++) c->course[k] = {d[2 + k], 2};

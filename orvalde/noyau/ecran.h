@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rice.h"
+
 struct RectangleEcran {
     int32_t gauche, haut, droite, bas;  // empty when gauche is not below droite
 };
@@ -24,14 +26,6 @@ uint32_t LireBits(LecteurBits* lecteur, int n);  // n 0..16
 // Every byte used and the leftover low bits of the last one zero.
 int LecteurFiniProprement(const LecteurBits* lecteur);
 
-struct ContexteRice {
-    uint32_t A, N;
-};
-struct PredictionMed {
-    int valeur;
-    int classe;  // gradient class 0..3
-};
-PredictionMed PredicteurMed(int a, int b, int c);
 uint32_t DecoderRice(LecteurBits* lecteur, ContexteRice* contexte);
 
 enum { CoteTuile = 64 };

@@ -178,6 +178,22 @@ TEST(PredicteurMed, PredictionAndClass)
     }
 }
 
+// A is 16-bit: sums wrap before the halving, as on the sending side.
+TEST(MettreAJourRice, CounterWrapsAtSixteenBits)
+{
+    struct Cas {
+        uint16_t a, n;
+        uint32_t valeur;
+        uint16_t apresA, apresN;
+    } cas[] = {{4, 1, 7, 11, 2}, {65530, 5, 10, 4, 6}, {40000, 31, 30000, 2232, 16}, {65535, 31, 0, 32767, 16}, {100, 31, 1, 50, 16}};
+    for (const Cas& c : cas) {
+        ContexteRice r = {c.a, c.n};
+        MettreAJourRice(&r, c.valeur);
+        EXPECT_EQ(r.A, c.apresA) << c.a << " + " << c.valeur;
+        EXPECT_EQ(r.N, c.apresN) << c.a << " + " << c.valeur;
+    }
+}
+
 TEST(DecoderDct, QualityBytesAndTables)
 {
     uint32_t t[64 * 64];

@@ -197,6 +197,49 @@ TEST_F(EssaiLiaison, RecordLimitsAndCounter)
     EXPECT_EQ(LaLiaison.compteurEnvoi, avant);
 }
 
+// Around the fixed 532-byte buffer: 512 bytes are the most it seals, 513 and up go to the heap.
+TEST_F(EssaiLiaison, RecordsAroundTheFixedBufferArriveWhole)
+{
+    DemarrerPair({});
+    ASSERT_EQ(Relier(), 1);
+    for (size_t n = 510; n <= 534; n++) {
+        std::vector<uint8_t> m(n, (uint8_t)n);
+        m[0] = 2;
+        ASSERT_EQ(EnvoyerMessage(m.data(), n), 1) << n;
+    }
+    for (size_t n = 510; n <= 534; n++) EXPECT_TRUE(pair.AttendreLigne("RECU 2 " + std::to_string(n) + " ")) << n;
+    EXPECT_TRUE(pair.Lignes("FIN").empty());
+}
+
+// The largest record the client takes keeps the link: the next one still opens.
+TEST_F(EssaiLiaison, ReceivedRecordOfTheLargestSizeKeepsTheLink)
+{
+    DemarrerPair({"--actions", "grand:400000,fin"});
+    ASSERT_EQ(Relier(), 1);
+    uint8_t* message = nullptr;
+    ASSERT_EQ(RecevoirMessage(&message), (size_t)TrameMaximum);
+    EXPECT_EQ(message[0], 200);
+    free(message);
+    ASSERT_EQ(RecevoirMessage(&message), 1u);
+    EXPECT_EQ(message[0], 4);
+    free(message);
+}
+
+TEST_F(EssaiLiaison, WidestAndTallestScreensConnect)
+{
+    for (const char* taille : {"8192x64", "64x8192"}) {
+        PairDistant p;
+        ASSERT_TRUE(p.Demarrer({"--ecran", taille}));
+        std::string adresse = "127.0.0.1:" + std::to_string(p.port);
+        EcrireReglage("Empreintes", adresse.c_str(), p.empreinte.c_str());
+        ASSERT_EQ(SeRelier(adresse.c_str(), "ana", "x"), 1) << taille;
+        ASSERT_NE(LaLiaison.tampons, nullptr);
+        EXPECT_EQ((uint64_t)LaLiaison.largeur * LaLiaison.hauteur, 8192u * 64u) << taille;
+        FermerPriseLiaison();
+        OublierLiaison();
+    }
+}
+
 TEST_F(EssaiLiaison, HostileRecordsEndTheLink)
 {
     for (const char* mode : {"altere", "rejoue", "desordre", "long0", "long400001", "coupe"}) {
@@ -266,6 +309,16 @@ TEST_F(EssaiLiaison, LoginAnswersThroughThePeer)
 }
 
 #endif
+
+TEST(TailleEcranAcceptee, BoundsAreInclusive)
+{
+    const struct {
+        uint32_t largeur, hauteur;
+        int bon;
+    } cas[] = {{64, 64, 1}, {8192, 8192, 1}, {8192, 64, 1}, {64, 8192, 1}, {63, 480, 0},
+               {640, 63, 0}, {8193, 64, 0}, {64, 8193, 0}, {0, 0, 0}, {65535, 65535, 0}};
+    for (const auto& c : cas) EXPECT_EQ(TailleEcranAcceptee(c.largeur, c.hauteur), c.bon) << c.largeur << "x" << c.hauteur;
+}
 
 TEST(Accueil, AnswerTable)
 {

@@ -175,6 +175,35 @@ TEST_F(EssaiReception, EachDctQualityDecodesExactly)
     }
 }
 
+// Pictures whose statistics pass 16 bits: the peer keeps its counters 16-bit as the client must.
+TEST_F(EssaiReception, PeerCodedCheckerboardAndNoiseDrawExactly)
+{
+    const struct {
+        const char *motif, *action;
+    } cas[] = {{"damier", "ecran:4:200"}, {"bruit", "ecran:3"}};
+    for (const auto& c : cas) {
+        std::string image = ReglagesNeufs() + ".ppm";
+        ReglagesNeufs();
+        PairDistant p;
+        ASSERT_TRUE(p.Demarrer({"--ecran", "64x64", "--motif", c.motif, "--image", image, "--actions",
+                                std::string(c.action) + ",fin"}));
+        std::string adresse = "127.0.0.1:" + std::to_string(p.port);
+        EcrireReglage("Empreintes", adresse.c_str(), p.empreinte.c_str());
+        ASSERT_EQ(SeRelier(adresse.c_str(), "ana", "x"), 1);
+        ecransPostes = 0;
+        EXPECT_EQ(BoucleReception(NouvelleGenerationReception()), FinNormale) << c.motif << ": not a false image";
+        EXPECT_EQ(ecransPostes.load(), 1) << c.motif;
+        uint32_t w = 0, h = 0;
+        std::vector<uint32_t> attendu = LirePpm(image, &w, &h);
+        ASSERT_EQ(attendu.size(), 64u * 64u) << c.motif;
+        std::vector<uint32_t> vu(LaLiaison.tampons->image, LaLiaison.tampons->image + 64 * 64);
+        EXPECT_EQ(vu, attendu) << c.motif;
+        FermerPriseLiaison();
+        OublierLiaison();
+        remove(image.c_str());
+    }
+}
+
 TEST_F(EssaiReception, TeardownDuringAnUpdateNeverFreesUnderTheReceiver)
 {
     // A large screen keeps the receiver decoding; the link lets go of its buffers at once and

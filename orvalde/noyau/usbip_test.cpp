@@ -31,6 +31,8 @@ TEST(Usbip, OperationHeadersAreBigEndian)
     EXPECT_FALSE(EnteteDevlistValide(dev)) << "a status other than 0";
     dev[7] = 0, dev[3] = 3;
     EXPECT_FALSE(EnteteDevlistValide(dev)) << "another code";
+    dev[2] = 0x80, dev[3] = 5;
+    EXPECT_FALSE(EnteteDevlistValide(dev)) << "the request's code 0x8005";
     EcrireRepImport(imp, 1);
     EXPECT_EQ(std::vector<uint8_t>(imp, imp + 8), (std::vector<uint8_t>{1, 0x11, 0, 3, 0, 0, 0, 1}));
 }

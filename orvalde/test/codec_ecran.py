@@ -22,6 +22,23 @@ def test_picture(w, h):
     return pixels
 
 
+def checkerboard(w, h):
+    """8 x 8 blocks of black and white: the DC differences drive the DCT counter past 16 bits."""
+    return [0xFFFFFF if (x // 8 + y // 8) % 2 else 0 for y in range(h) for x in range(w)]
+
+
+def noise(w, h):
+    pixels = []
+    state = 12345
+    for _ in range(w * h):
+        state = (state * 1103515245 + 12345) & 0xFFFFFFFF
+        pixels.append((state >> 8) & 0xFFFFFF)
+    return pixels
+
+
+PICTURES = {"essai": test_picture, "damier": checkerboard, "bruit": noise}
+
+
 def tile_pixels(picture, w, x, y, tw, th):
     return [picture[(y + j) * w + x + i] for j in range(th) for i in range(tw)]
 
@@ -141,7 +158,8 @@ class BitReader:
 
 
 def update(ctx, value):
-    ctx[0] += value
+    # A is 16-bit on both sides: it wraps modulo 65536 before any halving.
+    ctx[0] = (ctx[0] + value) & 0xFFFF
     ctx[1] += 1
     if ctx[1] == 32:
         ctx[1], ctx[0] = 16, ctx[0] // 2

@@ -267,6 +267,9 @@ class Session:
                 self.send_record(b"\x04")
             elif action.startswith("pause:"):
                 time.sleep(float(action[6:]))
+            elif action.startswith("grand:"):
+                # a record of that many bytes, of a type the client ignores
+                self.send_record(b"\xc8" + bytes(int(action[6:]) - 1))
             elif action.startswith("hex:"):
                 self.send_record(bytes.fromhex(action[4:]))
             elif action.startswith("ecran:"):
@@ -302,7 +305,8 @@ class Peer:
         self.management_answers = args.reponse_gestion
         self.management_infos = args.infos_gestion
         self.picture_path = args.image
-        self.picture = codec_ecran.test_picture(self.size[0], self.size[1]) if self.size[0] <= 8192 else None
+        picture = codec_ecran.PICTURES[args.motif]
+        self.picture = picture(self.size[0], self.size[1]) if self.size[0] <= 8192 else None
         self.shown = [0] * (self.size[0] * self.size[1]) if self.picture else None
         self.tunnel = tunnel_usb.Tunnel(args, self.journal)
 
@@ -347,6 +351,7 @@ def main():
     p.add_argument("--gestion", default="0")
     p.add_argument("--actions", default="")
     p.add_argument("--image", help="PPM file of the picture the client must show")
+    p.add_argument("--motif", default="essai", choices=sorted(codec_ecran.PICTURES), help="the picture served")
     p.add_argument("--attente", type=float, default=60.0)
     fichiers_pair.arguments(p)
     tunnel_usb.ajouter_arguments(p)
