@@ -107,13 +107,19 @@ bool EcrireLitteraux(Sortie* s, const uint32_t* tuile, size_t debut, size_t fin)
     return true;
 }
 
-}  // namespace
-
-void CoderRice(EcrivainBits* ecrivain, ContexteRice* contexte, uint32_t valeur)
+// CoderRice, inlined into the DCT planes.
+inline void ValeurRice(EcrivainBits* ecrivain, ContexteRice* contexte, uint32_t valeur)
 {
     int k = ParametreRice(contexte);
     EcrireRice(ecrivain, valeur, k, 14);
     MettreAJourRice(contexte, valeur);
+}
+
+}  // namespace
+
+void CoderRice(EcrivainBits* ecrivain, ContexteRice* contexte, uint32_t valeur)
+{
+    ValeurRice(ecrivain, contexte, valeur);
 }
 
 size_t CoderCopies(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite)
@@ -176,28 +182,27 @@ size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* 
     ContexteRice contextes[3][4];
     for (auto& canal : contextes)
         for (ContexteRice& c : canal) c = {4, 1};
-    uint8_t canaux[3][64 * 64];
+    // Every prediction first, in loops that vectorise; then only the contexts and the bits
+    // run pixel by pixel.
+    uint8_t canaux[3][64 * 64], classes[3][64 * 64], residus[3][64 * 64];
+    const int total = largeur * hauteur;
+    for (int i = 0; i < total; i++) {
+        int r = (tuile[i] >> 16) & 255, g = (tuile[i] >> 8) & 255, bleu = tuile[i] & 255;
+        canaux[0][i] = (uint8_t)g;
+        canaux[1][i] = (uint8_t)((r - g + 128) & 255);
+        canaux[2][i] = (uint8_t)((bleu - g + 128) & 255);
+    }
+    for (int k = 0; k < 3; k++)
+        for (int y = 0; y < hauteur; y++) PredireLigne(canaux[k], y, largeur, classes[k], residus[k]);
     EcrivainBits ecrivain;
     EcrivainInitialiser(&ecrivain, sortie, capacite);
-    for (int y = 0; y < hauteur; y++) {
-        for (int x = 0; x < largeur; x++) {
-            int i = y * largeur + x;
-            uint32_t p = tuile[i];
-            int r = (p >> 16) & 255, g = (p >> 8) & 255, bleu = p & 255;
-            canaux[0][i] = (uint8_t)g;
-            canaux[1][i] = (uint8_t)((r - g + 128) & 255);
-            canaux[2][i] = (uint8_t)((bleu - g + 128) & 255);
-            for (int k = 0; k < 3; k++) {
-                PredictionMed prediction = PredireVoisins(canaux[k], i, x, y, largeur);
-                ContexteRice* contexte = &contextes[k][prediction.classe];
-                int rice = ParametreSansPerte(contexte);
-                int residu = (canaux[k][i] - prediction.valeur) & 255;
-                uint32_t f = residu <= 127 ? 2u * residu : 511u - 2u * residu;
-                EcrireRice(&ecrivain, f, rice, 8);
-                MettreAJourRice(contexte, f);
-            }
+    for (int i = 0; i < total; i++)
+        for (int k = 0; k < 3; k++) {
+            ContexteRice* contexte = &contextes[k][classes[k][i]];
+            uint32_t f = residus[k][i];
+            EcrireRice(&ecrivain, f, ParametreSansPerte(contexte), 8);
+            MettreAJourRice(contexte, f);
         }
-    }
     return EcrivainTerminer(&ecrivain);
 }
 
@@ -297,7 +302,7 @@ void CoderPlan(EcrivainBits* ecrivain, const uint8_t* plan, int pas, int largeur
             DctQuantifier(bloc, reciproque, plafond, quantifie);
             int32_t d = quantifie[0] - dcPrecedent;
             dcPrecedent = quantifie[0];
-            CoderRice(ecrivain, &contextes->dc, d >= 0 ? 2u * (uint32_t)d : 2u * (uint32_t)(-d) - 1);
+            ValeurRice(ecrivain, &contextes->dc, d >= 0 ? 2u * (uint32_t)d : 2u * (uint32_t)(-d) - 1);
             // The AC coefficients in zigzag order, and the positions of the non-zero ones.
             int32_t zigzag[64];
             uint8_t positions[64];
@@ -307,15 +312,15 @@ void CoderPlan(EcrivainBits* ecrivain, const uint8_t* plan, int pas, int largeur
                 positions[nombre] = (uint8_t)u;
                 nombre += zigzag[u] != 0;
             }
-            CoderRice(ecrivain, &contextes->nombre, nombre);
+            ValeurRice(ecrivain, &contextes->nombre, nombre);
             int u = 1;
             for (uint32_t j = 0; j < nombre; j++) {
                 int position = positions[j];
                 int32_t valeur = zigzag[position];
                 int classeCourse = u <= 2 ? 0 : u <= 9 ? 1 : 2;
-                CoderRice(ecrivain, &contextes->course[classeCourse], (uint32_t)(position - u));
+                ValeurRice(ecrivain, &contextes->course[classeCourse], (uint32_t)(position - u));
                 int classeNiveau = position <= 2 ? 0 : position <= 5 ? 1 : position <= 14 ? 2 : 3;
-                CoderRice(ecrivain, &contextes->niveau[classeNiveau], (uint32_t)(valeur < 0 ? -valeur : valeur) - 1);
+                ValeurRice(ecrivain, &contextes->niveau[classeNiveau], (uint32_t)(valeur < 0 ? -valeur : valeur) - 1);
                 Ecrire(ecrivain, valeur < 0, 1);
                 u = position + 1;
             }

@@ -93,19 +93,20 @@ inline uint32_t Pixel(uint32_t r, uint32_t g, uint32_t b)
     return (r << 16) | (g << 8) | b;
 }
 
-inline int Borner(int v)
+// DecoderRice, inlined into the DCT planes.
+inline uint32_t ValeurRice(LecteurBits* lecteur, ContexteRice* contexte)
 {
-    return v < 0 ? 0 : v > 255 ? 255 : v;
+    int k = ParametreRice(contexte);
+    uint32_t valeur = LireRice(lecteur, k, 14);
+    MettreAJourRice(contexte, valeur);
+    return valeur;
 }
 
 }  // namespace
 
 uint32_t DecoderRice(LecteurBits* lecteur, ContexteRice* contexte)
 {
-    int k = ParametreRice(contexte);
-    uint32_t valeur = LireRice(lecteur, k, 14);
-    MettreAJourRice(contexte, valeur);
-    return valeur;
+    return ValeurRice(lecteur, contexte);
 }
 
 int DecoderCopies(const uint8_t* donnees, size_t longueur, int largeur, int hauteur, uint32_t* tuile)
@@ -168,7 +169,7 @@ int DecoderSansPerte(const uint8_t* donnees, size_t longueur, int largeur, int h
                 int rice = ParametreSansPerte(contexte);
                 uint32_t f = LireRice(&lecteur, rice, 8);
                 if (lecteur.sousCourant || f > 255) return 0;
-                int residu = (f & 1) ? -(int)((f + 1) / 2) : (int)(f / 2);
+                int residu = (int)(f >> 1) ^ -(int)(f & 1);  // f / 2, or -(f + 1) / 2 for odd f
                 valeurs[k] = (prediction.valeur + residu) & 255;
                 canaux[k][i] = (uint8_t)valeurs[k];
                 MettreAJourRice(contexte, f);
@@ -290,22 +291,22 @@ int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], const uint16_t p
     for (int by = 0; by < (hauteurPlan + 7) / 8; by++) {
         for (int bx = 0; bx < (largeurPlan + 7) / 8; bx++) {
             int16_t coefficients[64] = {0};
-            uint32_t v = DecoderRice(lecteur, &contextes->dc);
+            uint32_t v = ValeurRice(lecteur, &contextes->dc);
             int64_t difference = (v & 1) ? -(int64_t)((v + 1) / 2) : (int64_t)(v / 2);
             int64_t nouveau = dc + difference;
             if (nouveau > dcMaximum || nouveau < -dcMaximum) return 0;
             dc = (int32_t)nouveau;
             coefficients[0] = (int16_t)(table[0] * dc);
-            uint32_t n = DecoderRice(lecteur, &contextes->nombre);
+            uint32_t n = ValeurRice(lecteur, &contextes->nombre);
             if (n > 63) return 0;
             uint32_t u = 1;
             for (uint32_t j = 0; j < n; j++) {
                 int classeCourse = u <= 2 ? 0 : u <= 9 ? 1 : 2;
-                uint32_t r = DecoderRice(lecteur, &contextes->course[classeCourse]);
+                uint32_t r = ValeurRice(lecteur, &contextes->course[classeCourse]);
                 if (r > 64 - u - (n - j)) return 0;
                 u += r;
                 int classeNiveau = u <= 2 ? 0 : u <= 5 ? 1 : u <= 14 ? 2 : 3;
-                uint32_t m = DecoderRice(lecteur, &contextes->niveau[classeNiveau]);
+                uint32_t m = ValeurRice(lecteur, &contextes->niveau[classeNiveau]);
                 int z = OrdreZigzag[u];
                 if (m + 1 > plafonds[z]) return 0;
                 int32_t valeur = table[z] * (int32_t)(m + 1);

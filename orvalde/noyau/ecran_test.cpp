@@ -194,6 +194,23 @@ TEST(MettreAJourRice, CounterWrapsAtSixteenBits)
     }
 }
 
+// The Rice parameters come from leading zeros; over every A and N they are those of the
+// step-by-step search.
+TEST(ParametreRice, LeadingZerosGiveTheSearchsParameter)
+{
+    for (uint32_t a = 0; a < 65536; a++)
+        for (uint32_t n = 0; n < 32; n++) {
+            ContexteRice c;
+            c.A = (uint16_t)a;
+            c.N = (uint16_t)n;
+            int sansPerte = 0, dct = 0;
+            while (sansPerte < 7 && (n << sansPerte) < a) sansPerte++;
+            while (dct < 13 && (n << (dct + 1)) < a) dct++;
+            ASSERT_EQ(ParametreSansPerte(&c), sansPerte) << a << " " << n;
+            ASSERT_EQ(ParametreRice(&c), dct) << a << " " << n;
+        }
+}
+
 TEST(DecoderDct, QualityBytesAndTables)
 {
     uint32_t t[64 * 64];
