@@ -159,12 +159,16 @@ int DecoderSansPerte(const uint8_t* donnees, size_t longueur, int largeur, int h
     uint8_t canaux[3][64 * 64];
     LecteurBits lecteur;
     LecteurInitialiser(&lecteur, donnees, longueur);
+    int valeurs[3] = {0, 0, 0};
     for (int y = 0; y < hauteur; y++) {
         for (int x = 0; x < largeur; x++) {
             int i = y * largeur + x;
-            int valeurs[3];
             for (int k = 0; k < 3; k++) {
-                PredictionMed prediction = PredireVoisins(canaux[k], i, x, y, largeur);
+                // Inside the tile the left neighbour is the value just decoded, kept at hand
+                // rather than read back from where it was stored.
+                PredictionMed prediction =
+                    x && y ? PredicteurMed(valeurs[k], canaux[k][i - largeur], canaux[k][i - largeur - 1])
+                           : PredireVoisins(canaux[k], i, x, y, largeur);
                 ContexteRice* contexte = &contextes[k][prediction.classe];
                 int rice = ParametreSansPerte(contexte);
                 uint32_t f = LireRice(&lecteur, rice, 8);
