@@ -256,23 +256,27 @@ void Idct(const int16_t coefficients[64], uint8_t* sortie, int pas)
             for (int x = 0; x < 8; x++) somme[x] += ligne[n] * dct16.t[n][x];
         for (int x = 0; x < 8; x++) t[x] = somme[x] >> 10;
     }
-    uint8_t ligne[8];
-    for (int y = 0; y < 8; y++) {
+    if (lignes <= 1) {
         // Only row 0 (or none) non-zero: every output row is the same.
-        if (y > 0 && lignes <= 1) {
-            memcpy(sortie + y * pas, ligne, 8);
-            continue;
-        }
-        int32_t somme[8];
-        for (int x = 0; x < 8; x++) somme[x] = 32768;
-        for (int v = 0; v < lignes; v++)
-            for (int x = 0; x < 8; x++) somme[x] += tmp[8 * v + x] * TableDct[v][y];
+        uint8_t ligne[8];
         for (int x = 0; x < 8; x++) {
-            int32_t p = (somme[x] >> 16) + 128;
+            int32_t p = ((tmp[x] * 2896 + 32768) >> 16) + 128;
             ligne[x] = (uint8_t)(p < 0 ? 0 : p > 255 ? 255 : p);
         }
-        memcpy(sortie + y * pas, ligne, 8);
+        for (int y = 0; y < 8; y++) memcpy(sortie + y * pas, ligne, 8);
+        return;
     }
+    int32_t somme[64];
+    for (int i = 0; i < 64; i++) somme[i] = 32768;
+    for (int y = 0; y < 8; y++)
+        for (int v = 0; v < lignes; v++)
+            for (int x = 0; x < 8; x++) somme[8 * y + x] += tmp[8 * v + x] * TableDct[v][y];
+    uint8_t pixels[64];
+    for (int i = 0; i < 64; i++) {
+        int32_t p = (somme[i] >> 16) + 128;
+        pixels[i] = (uint8_t)(p < 0 ? 0 : p > 255 ? 255 : p);
+    }
+    for (int y = 0; y < 8; y++) memcpy(sortie + y * pas, pixels + 8 * y, 8);
 }
 
 }  // namespace
