@@ -16,14 +16,38 @@ void LecteurInitialiser(LecteurBits* lecteur, const uint8_t* donnees, size_t lon
 
 namespace {
 
-// As many whole bytes as fit below 64 bits: one load of eight away from the end of the data.
+const int BitsMot = 8 * (int)sizeof(size_t);
+
+// A whole word of the data, most significant byte first.
+inline size_t ChargerMot(const uint8_t* p)
+{
+    if constexpr (sizeof(size_t) == 8)
+        return (size_t)Load64Be(p);
+    else
+        return (size_t)Load32Be(p);
+}
+
+inline int ZerosDeTete(unsigned long long v)
+{
+    return __builtin_clzll(v);
+}
+inline int ZerosDeTete(unsigned long v)
+{
+    return __builtin_clzl(v);
+}
+inline int ZerosDeTete(unsigned int v)
+{
+    return __builtin_clz(v);
+}
+
+// As many whole bytes as fit in the word: one load of a word away from the end of the data.
 inline void Remplir(LecteurBits* l)
 {
-    int octets = (63 - l->bits) >> 3;
-    if (l->longueur - l->position >= 8) {
+    int octets = (BitsMot - 1 - l->bits) >> 3;
+    if (l->longueur - l->position >= sizeof(size_t)) {
         if (octets == 0) return;
-        uint64_t mot = Load64Be(l->donnees + l->position);
-        l->accumulateur = (l->accumulateur << (8 * octets)) | (mot >> (64 - 8 * octets));
+        size_t mot = ChargerMot(l->donnees + l->position);
+        l->accumulateur = (l->accumulateur << (8 * octets)) | (mot >> (BitsMot - 8 * octets));
         l->position += (size_t)octets;
         l->bits += 8 * octets;
         return;
@@ -53,11 +77,12 @@ inline uint32_t Prendre(LecteurBits* l, int n)
 // 16 ones (no zero) the value is the next bitsEchappement bits.
 inline uint32_t LireRice(LecteurBits* l, int k, int bitsEchappement)
 {
-    if (l->bits < 30) Remplir(l);
-    // The longest code is 16 + bitsEchappement (at most 14) bits: away from the end it is all there.
-    if (l->bits >= 30) {
-        uint64_t haut = l->accumulateur << (64 - l->bits);
-        int uns = __builtin_clzll(~haut);  // the shifted-in low bits are 0, so ~haut is not
+    // A 64-bit word then holds the longest code (30 bits), a 32-bit one at least 24 bits.
+    if (l->bits < (BitsMot == 64 ? 30 : 24)) Remplir(l);
+    // 16 ones or a zero within them decide the quotient; the bits after it come through Prendre.
+    if (l->bits >= 17) {
+        size_t haut = l->accumulateur << (BitsMot - l->bits);
+        int uns = ZerosDeTete(~haut);  // the shifted-in low bits are 0, so ~haut is not
         if (uns < 16) {
             l->bits -= uns + 1;
             return ((uint32_t)uns << k) | Prendre(l, k);

@@ -13,12 +13,12 @@ struct RectangleEcran {
 };
 
 // Bits from the most significant end; reading past the data sets sousCourant and yields 0.
-// Whole bytes are taken ahead, eight at a time away from the end of the data.
+// Whole bytes are taken ahead, a machine word at a time away from the end of the data.
 struct LecteurBits {
     const uint8_t* donnees;
     size_t longueur, position;  // position: bytes taken into the accumulator
-    uint64_t accumulateur;
-    int bits;          // unread bits at the low end of the accumulator, 0..63
+    size_t accumulateur;        // 64 bits on 64-bit targets, 32 on 32-bit ones
+    int bits;                   // unread bits at the low end of the accumulator, fewer than its width
     int sousCourant;
 };
 void LecteurInitialiser(LecteurBits* lecteur, const uint8_t* donnees, size_t longueur);
