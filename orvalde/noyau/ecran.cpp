@@ -399,13 +399,16 @@ void SurechantillonnerLigne(const uint8_t* proche, const uint8_t* voisine, int l
     }
 }
 
+// The factors above 32767 split as 91881 = 65536 + 26345, 46802 = 65536 - 18734 and
+// 116130 = 131072 - 14942: the same sums, from 16-bit products that vectorise well.
 void ConvertirLigne(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int largeur, uint32_t* sortie)
 {
     for (int x = 0; x < largeur; x++) {
-        int32_t l = y[x], b = cb[x] - 128, r = cr[x] - 128;
-        int32_t rouge = l + ((r * 91881 + 32768) >> 16);
-        int32_t vert = l + ((32768 - b * 22554 - r * 46802) >> 16);
-        int32_t bleu = l + ((b * 116130 + 32768) >> 16);
+        const int16_t b = (int16_t)(cb[x] - 128), r = (int16_t)(cr[x] - 128);
+        const int32_t l = y[x];
+        int32_t rouge = l + ((r * 65536 + r * (int16_t)26345 + 32768) >> 16);
+        int32_t vert = l + ((32768 - b * (int16_t)22554 - r * 65536 + r * (int16_t)18734) >> 16);
+        int32_t bleu = l + ((b * 131072 - b * (int16_t)14942 + 32768) >> 16);
         rouge = rouge < 0 ? 0 : rouge > 255 ? 255 : rouge;
         vert = vert < 0 ? 0 : vert > 255 ? 255 : vert;
         bleu = bleu < 0 ? 0 : bleu > 255 ? 255 : bleu;
