@@ -1,113 +1,22 @@
 // Frames per second of the tile encoders and of DecoderEcran on whole 1920 x 1080 screens
-// (510 tiles, split into records that fit the record limit), per encoding. The decoder reads
-// what the encoders wrote.
+// (510 tiles, split into records that fit the record limit), per encoding, beside libjpeg-turbo
+// at the same quality and subsampling and zlib at levels 1 and 6 on the same frame, in the same
+// run: on a shared machine only the ratios count. The decoder reads what the encoders wrote.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+// jpeglib.h needs stdio.h and stddef.h before it.
+#include <jpeglib.h>
+#include <zlib.h>
+
 #include "autotest_codecs.h"
-#include "bytes.h"
-#include "codeurs.h"
 #include "ecran.h"
+#include "ecran_banc.h"
 
 namespace {
-
-const int Largeur = 1920, Hauteur = 1080;
-const size_t Limite = 262145;  // type byte included
-
-// Gradients, bands and noise, as the test peer draws its screen.
-std::vector<uint32_t> Image(void)
-{
-    std::vector<uint32_t> image((size_t)Largeur * Hauteur);
-    uint32_t etat = 12345;
-    for (int y = 0; y < Hauteur; y++)
-        for (int x = 0; x < Largeur; x++) {
-            etat = etat * 1103515245u + 12345u;
-            uint32_t r, g, b;
-            switch ((x / 64 + y / 64) % 3) {
-            case 0: r = (uint32_t)(x * 255 / (Largeur - 1)), g = (uint32_t)(y * 255 / (Hauteur - 1)), b = 96; break;
-            case 1:
-                if ((x / 8) % 2) r = 40, g = 120, b = 200;
-                else r = g = b = 230;
-                break;
-            default: r = etat >> 16 & 255, g = etat >> 8 & 255, b = (uint32_t)(x ^ y) & 255;
-            }
-            image[(size_t)y * Largeur + x] = r << 16 | g << 8 | b;
-        }
-    return image;
-}
-
-size_t CoderBrut(const uint32_t* t, int w, int h, uint8_t* sortie, size_t)
-{
-    for (int i = 0; i < w * h; i++) {
-        sortie[3 * i] = (uint8_t)(t[i] >> 16);
-        sortie[3 * i + 1] = (uint8_t)(t[i] >> 8);
-        sortie[3 * i + 2] = (uint8_t)t[i];
-    }
-    return (size_t)(3 * w * h);
-}
-
-size_t CoderPlages(const uint32_t* t, int w, int h, uint8_t* sortie, size_t)
-{
-    size_t n = 0;
-    for (int i = 0; i < w * h;) {
-        int c = 1;
-        while (i + c < w * h && c < 255 && t[i + c] == t[i]) c++;
-        sortie[n++] = (uint8_t)c;
-        sortie[n++] = (uint8_t)(t[i] >> 16);
-        sortie[n++] = (uint8_t)(t[i] >> 8);
-        sortie[n++] = (uint8_t)t[i];
-        i += c;
-    }
-    return n;
-}
-
-// The whole screen as Ecran records; false when an encoder refused a tile.
-bool CoderEcran(const std::vector<uint32_t>& image, int codage, int qualite, std::vector<std::vector<uint8_t>>* messages)
-{
-    static uint32_t tuile[64 * 64];
-    static uint8_t donnees[64 * 64 * 4 + 1024];
-    size_t compte = 0;
-    std::vector<uint8_t>* courant = nullptr;
-    for (auto& m : *messages) m.clear();
-    size_t utilises = 0;
-    for (int y = 0; y < Hauteur; y += 64)
-        for (int x = 0; x < Largeur; x += 64) {
-            int w = Largeur - x < 64 ? Largeur - x : 64, h = Hauteur - y < 64 ? Hauteur - y : 64;
-            for (int j = 0; j < h; j++) memcpy(tuile + j * w, &image[(size_t)(y + j) * Largeur + x], (size_t)w * 4);
-            size_t n;
-            switch (codage) {
-            case 0: n = CoderBrut(tuile, w, h, donnees, sizeof donnees); break;
-            case 1: n = CoderPlages(tuile, w, h, donnees, sizeof donnees); break;
-            case 2: n = CoderCopies(tuile, w, h, donnees, sizeof donnees); break;
-            case 3: n = CoderSansPerte(tuile, w, h, donnees, sizeof donnees); break;
-            default: n = CoderDct(tuile, w, h, qualite, donnees, sizeof donnees);
-            }
-            if (!n) return false;
-            if (!courant || courant->size() + 13 + n > Limite) {
-                if (courant) Store16Le(courant->data() + 1, (uint16_t)compte);
-                if (utilises == messages->size()) messages->emplace_back();
-                courant = &(*messages)[utilises++];
-                courant->assign(3, 0);
-                (*courant)[0] = 3;
-                compte = 0;
-            }
-            uint8_t entete[13];
-            Store16Le(entete, (uint16_t)x);
-            Store16Le(entete + 2, (uint16_t)y);
-            Store16Le(entete + 4, (uint16_t)w);
-            Store16Le(entete + 6, (uint16_t)h);
-            entete[8] = (uint8_t)codage;
-            Store32Le(entete + 9, (uint32_t)n);
-            courant->insert(courant->end(), entete, entete + 13);
-            courant->insert(courant->end(), donnees, donnees + n);
-            compte++;
-        }
-    Store16Le(courant->data() + 1, (uint16_t)compte);
-    messages->resize(utilises);
-    return true;
-}
 
 template <class F>
 double ImagesParSeconde(F une)
@@ -123,35 +32,137 @@ double ImagesParSeconde(F une)
     return images / secondes;
 }
 
+struct Mesure {
+    double codage, decodage;
+    size_t octets;
+};
+
+// The frame as R, G, B bytes, which both libraries take.
+std::vector<uint8_t> Rgb(const std::vector<uint32_t>& image)
+{
+    std::vector<uint8_t> rgb(image.size() * 3);
+    for (size_t i = 0; i < image.size(); i++) {
+        rgb[3 * i] = (uint8_t)(image[i] >> 16);
+        rgb[3 * i + 1] = (uint8_t)(image[i] >> 8);
+        rgb[3 * i + 2] = (uint8_t)image[i];
+    }
+    return rgb;
+}
+
+bool JpegCoder(const std::vector<uint8_t>& rgb, int qualite, bool sousEchantillon, std::vector<uint8_t>* sortie)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr erreurs;
+    c.err = jpeg_std_error(&erreurs);
+    jpeg_create_compress(&c);
+    unsigned char* tampon = nullptr;
+    unsigned long taille = 0;
+    jpeg_mem_dest(&c, &tampon, &taille);
+    c.image_width = LargeurBanc;
+    c.image_height = HauteurBanc;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, qualite, TRUE);
+    c.dct_method = JDCT_ISLOW;
+    c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = sousEchantillon ? 2 : 1;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW ligne = (JSAMPROW)&rgb[(size_t)c.next_scanline * LargeurBanc * 3];
+        jpeg_write_scanlines(&c, &ligne, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    sortie->assign(tampon, tampon + taille);
+    free(tampon);
+    return taille > 0;
+}
+
+bool JpegDecoder(const std::vector<uint8_t>& flux, std::vector<uint8_t>* rgb)
+{
+    jpeg_decompress_struct d;
+    jpeg_error_mgr erreurs;
+    d.err = jpeg_std_error(&erreurs);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, flux.data(), (unsigned long)flux.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    d.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&d);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW ligne = &(*rgb)[(size_t)d.output_scanline * LargeurBanc * 3];
+        jpeg_read_scanlines(&d, &ligne, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return true;
+}
+
+Mesure Jpeg(const std::vector<uint8_t>& rgb, int qualite, bool sousEchantillon)
+{
+    std::vector<uint8_t> flux, sortie(rgb.size());
+    Mesure m;
+    m.codage = ImagesParSeconde([&] { return JpegCoder(rgb, qualite, sousEchantillon, &flux); });
+    m.octets = flux.size();
+    m.decodage = ImagesParSeconde([&] { return JpegDecoder(flux, &sortie); });
+    return m;
+}
+
+Mesure Zlib(const std::vector<uint8_t>& rgb, int niveau)
+{
+    std::vector<uint8_t> flux(compressBound((uLong)rgb.size())), sortie(rgb.size());
+    uLongf taille = 0;
+    Mesure m;
+    m.codage = ImagesParSeconde([&] {
+        taille = (uLongf)flux.size();
+        return compress2(flux.data(), &taille, rgb.data(), (uLong)rgb.size(), niveau) == Z_OK;
+    });
+    m.octets = taille;
+    m.decodage = ImagesParSeconde([&] {
+        uLongf n = (uLongf)sortie.size();
+        return uncompress(sortie.data(), &n, flux.data(), taille) == Z_OK && n == rgb.size();
+    });
+    if (sortie != rgb) m.decodage = -1;
+    return m;
+}
+
 }  // namespace
 
 int main()
 {
+    const std::vector<uint32_t> source = ImageBanc();
+    const std::vector<uint8_t> rgb = Rgb(source);
+    const Mesure zlib1 = Zlib(rgb, 1), zlib6 = Zlib(rgb, 6);
+    if (zlib1.decodage < 0 || zlib6.decodage < 0) {
+        printf("zlib did not give the frame back\n");
+        return 1;
+    }
     struct Cas {
         const char* nom;
         int codage, qualite;
     } cas[] = {{"brut", 0, 0},        {"plages", 1, 0},        {"copies", 2, 0},         {"sans-perte", 3, 0},
                {"dct-q50-420", 4, 50}, {"dct-q90-420", 4, 90}, {"dct-q50-444", 4, 150}, {"dct-q90-444", 4, 190}};
-    const std::vector<uint32_t> source = Image();
     std::vector<uint32_t> image(source.size());
-    printf("%-14s %7s %9s %14s %14s\n", "encoding", "records", "bytes", "encode fps", "decode fps");
+    printf("%-14s %7s %9s %9s %9s   %-12s %9s %9s %9s\n", "encoding", "records", "bytes", "enc fps", "dec fps",
+           "beside", "enc x", "dec x", "bytes x");
     for (const Cas& c : cas) {
         std::vector<std::vector<uint8_t>> messages;
-        double codage = ImagesParSeconde([&] { return CoderEcran(source, c.codage, c.qualite, &messages); });
-        if (codage < 0) {
+        Mesure m;
+        m.codage = ImagesParSeconde([&] { return CoderEcranBanc(source, c.codage, c.qualite, &messages); });
+        if (m.codage < 0) {
             printf("%-14s refused by its encoder\n", c.nom);
             return 1;
         }
-        size_t octets = 0;
-        for (auto& m : messages) octets += m.size();
-        double decodage = ImagesParSeconde([&] {
-            for (auto& m : messages) {
-                RectangleEcran r;
-                if (!DecoderEcran(m.data(), m.size(), image.data(), Largeur, Hauteur, &r)) return false;
+        m.octets = 0;
+        for (auto& r : messages) m.octets += r.size();
+        m.decodage = ImagesParSeconde([&] {
+            for (auto& r : messages) {
+                RectangleEcran rectangle;
+                if (!DecoderEcran(r.data(), r.size(), image.data(), LargeurBanc, HauteurBanc, &rectangle)) return false;
             }
             return true;
         });
-        if (decodage < 0) {
+        if (m.decodage < 0) {
             printf("%-14s rejected by the decoder\n", c.nom);
             return 1;
         }
@@ -159,8 +170,23 @@ int main()
             printf("%-14s decoded to other pixels\n", c.nom);
             return 1;
         }
-        printf("%-14s %7zu %9zu %14.1f %14.1f\n", c.nom, messages.size(), octets, codage, decodage);
+        // The DCT beside libjpeg-turbo at its quality and subsampling, the others beside zlib level 1.
+        char beside[24];
+        Mesure reference = zlib1;
+        snprintf(beside, sizeof beside, "zlib-1");
+        if (c.codage == 4) {
+            int q = c.qualite > 100 ? c.qualite - 100 : c.qualite;
+            reference = Jpeg(rgb, q, c.qualite <= 100);
+            snprintf(beside, sizeof beside, "jpeg-q%d-%s", q, c.qualite <= 100 ? "420" : "444");
+        }
+        printf("%-14s %7zu %9zu %9.1f %9.1f   %-12s %9.2f %9.2f %9.3f\n", c.nom, messages.size(), m.octets, m.codage,
+               m.decodage, beside, m.codage / reference.codage, m.decodage / reference.decodage,
+               (double)m.octets / (double)reference.octets);
+        if (c.codage == 4)
+            printf("%-14s %7s %9zu %9.1f %9.1f\n", beside, "", reference.octets, reference.codage, reference.decodage);
     }
+    printf("%-14s %7s %9zu %9.1f %9.1f\n", "zlib-1", "", zlib1.octets, zlib1.codage, zlib1.decodage);
+    printf("%-14s %7s %9zu %9.1f %9.1f\n", "zlib-6", "", zlib6.octets, zlib6.codage, zlib6.decodage);
     // The codec's self-check with its own timing: whole milliseconds over four 64 x 64 images.
     TempsCodecs temps;
     int echecs = AutoTestCodecs(&temps);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "bytes.h"
+
 void EcrivainInitialiser(EcrivainBits* ecrivain, uint8_t* sortie, size_t capacite)
 {
     ecrivain->sortie = sortie;
@@ -12,36 +14,58 @@ void EcrivainInitialiser(EcrivainBits* ecrivain, uint8_t* sortie, size_t capacit
     ecrivain->deborde = 0;
 }
 
+namespace {
+
+// One byte of the pending bits, from their top; past the capacity it is lost and the output overflows.
+inline void EcrireOctet(EcrivainBits* e)
+{
+    e->bits -= 8;
+    if (e->position < e->capacite)
+        e->sortie[e->position++] = (uint8_t)(e->accumulateur >> e->bits);
+    else
+        e->deborde = 1;
+}
+
+inline void Ecrire(EcrivainBits* e, uint32_t valeur, int n)
+{
+    e->accumulateur = (e->accumulateur << n) | (valeur & ((1u << n) - 1));
+    e->bits += n;
+    if (e->bits < 32) return;
+    if (e->capacite - e->position >= 4) {
+        e->bits -= 32;
+        Store32Be(e->sortie + e->position, (uint32_t)(e->accumulateur >> e->bits));
+        e->position += 4;
+        return;
+    }
+    while (e->bits >= 8) EcrireOctet(e);
+}
+
+}  // namespace
+
 void EcrireBits(EcrivainBits* ecrivain, uint32_t valeur, int n)
 {
-    if (n == 0) return;
-    ecrivain->accumulateur = (ecrivain->accumulateur << n) | (valeur & ((1u << n) - 1));
-    ecrivain->bits += n;
-    while (ecrivain->bits >= 8) {
-        ecrivain->bits -= 8;
-        if (ecrivain->position < ecrivain->capacite)
-            ecrivain->sortie[ecrivain->position++] = (uint8_t)(ecrivain->accumulateur >> ecrivain->bits);
-        else
-            ecrivain->deborde = 1;
-    }
+    Ecrire(ecrivain, valeur, n);
 }
 
 size_t EcrivainTerminer(EcrivainBits* ecrivain)
 {
-    if (ecrivain->bits > 0) EcrireBits(ecrivain, 0, 8 - ecrivain->bits);
+    if (ecrivain->bits & 7) EcrireBits(ecrivain, 0, 8 - (ecrivain->bits & 7));
+    while (ecrivain->bits >= 8) EcrireOctet(ecrivain);
     return ecrivain->deborde ? 0 : ecrivain->position;
 }
 
 namespace {
 
-// m ones and a zero, or 16 ones alone (the escape).
-void EcrireUnaire(EcrivainBits* ecrivain, uint32_t m)
+// The quotient m = valeur >> k as m ones and a zero, then the low k bits; from m = 16 on, 16 ones
+// alone (the escape) and the value in bitsEchappement bits. One write of at most 30 bits.
+inline void EcrireRice(EcrivainBits* ecrivain, uint32_t valeur, int k, int bitsEchappement)
 {
-    if (m >= 16) {
-        EcrireBits(ecrivain, 0xFFFF, 16);
-        return;
-    }
-    EcrireBits(ecrivain, ((1u << m) - 1) << 1, (int)m + 1);
+    uint32_t m = valeur >> k;
+    if (m < 16)
+        Ecrire(ecrivain, ((((1u << m) - 1) << 1) << k) | (valeur & ((1u << k) - 1)), (int)m + 1 + k);
+    else
+        Ecrire(ecrivain, (0xFFFFu << bitsEchappement) | (valeur & ((1u << bitsEchappement) - 1)),
+                   16 + bitsEchappement);
 }
 
 inline uint32_t Couleur(uint32_t p)
@@ -83,20 +107,19 @@ bool EcrireLitteraux(Sortie* s, const uint32_t* tuile, size_t debut, size_t fin)
     return true;
 }
 
+// CoderRice, inlined into the DCT planes.
+inline void ValeurRice(EcrivainBits* ecrivain, ContexteRice* contexte, uint32_t valeur)
+{
+    int k = ParametreRice(contexte);
+    EcrireRice(ecrivain, valeur, k, 14);
+    MettreAJourRice(contexte, valeur);
+}
+
 }  // namespace
 
 void CoderRice(EcrivainBits* ecrivain, ContexteRice* contexte, uint32_t valeur)
 {
-    int k = ParametreRice(contexte);
-    uint32_t m = valeur >> k;
-    if (m < 16) {
-        EcrireUnaire(ecrivain, m);
-        EcrireBits(ecrivain, valeur, k);
-    } else {
-        EcrireUnaire(ecrivain, 16);
-        EcrireBits(ecrivain, valeur, 14);
-    }
-    MettreAJourRice(contexte, valeur);
+    ValeurRice(ecrivain, contexte, valeur);
 }
 
 size_t CoderCopies(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite)
@@ -159,35 +182,27 @@ size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* 
     ContexteRice contextes[3][4];
     for (auto& canal : contextes)
         for (ContexteRice& c : canal) c = {4, 1};
-    uint8_t canaux[3][64 * 64];
+    // Every prediction first, in loops that vectorise; then only the contexts and the bits
+    // run pixel by pixel.
+    uint8_t canaux[3][64 * 64], classes[3][64 * 64], residus[3][64 * 64];
+    const int total = largeur * hauteur;
+    for (int i = 0; i < total; i++) {
+        int r = (tuile[i] >> 16) & 255, g = (tuile[i] >> 8) & 255, bleu = tuile[i] & 255;
+        canaux[0][i] = (uint8_t)g;
+        canaux[1][i] = (uint8_t)((r - g + 128) & 255);
+        canaux[2][i] = (uint8_t)((bleu - g + 128) & 255);
+    }
+    for (int k = 0; k < 3; k++)
+        for (int y = 0; y < hauteur; y++) PredireLigne(canaux[k], y, largeur, classes[k], residus[k]);
     EcrivainBits ecrivain;
     EcrivainInitialiser(&ecrivain, sortie, capacite);
-    for (int y = 0; y < hauteur; y++) {
-        for (int x = 0; x < largeur; x++) {
-            int i = y * largeur + x;
-            uint32_t p = tuile[i];
-            int r = (p >> 16) & 255, g = (p >> 8) & 255, bleu = p & 255;
-            canaux[0][i] = (uint8_t)g;
-            canaux[1][i] = (uint8_t)((r - g + 128) & 255);
-            canaux[2][i] = (uint8_t)((bleu - g + 128) & 255);
-            for (int k = 0; k < 3; k++) {
-                PredictionMed prediction = PredireVoisins(canaux[k], i, x, y, largeur);
-                ContexteRice* contexte = &contextes[k][prediction.classe];
-                int rice = ParametreSansPerte(contexte);
-                int residu = (canaux[k][i] - prediction.valeur) & 255;
-                uint32_t f = residu <= 127 ? 2u * residu : 511u - 2u * residu;
-                uint32_t m = f >> rice;
-                if (m < 16) {
-                    EcrireUnaire(&ecrivain, m);
-                    EcrireBits(&ecrivain, f, rice);
-                } else {
-                    EcrireUnaire(&ecrivain, 16);
-                    EcrireBits(&ecrivain, f, 8);
-                }
-                MettreAJourRice(contexte, f);
-            }
+    for (int i = 0; i < total; i++)
+        for (int k = 0; k < 3; k++) {
+            ContexteRice* contexte = &contextes[k][classes[k][i]];
+            uint32_t f = residus[k][i];
+            EcrireRice(&ecrivain, f, ParametreSansPerte(contexte), 8);
+            MettreAJourRice(contexte, f);
         }
-    }
     return EcrivainTerminer(&ecrivain);
 }
 
@@ -195,7 +210,7 @@ namespace {
 
 struct TablesDct {
     int qualite;  // 0: nothing cached yet
-    uint16_t table[2][64];
+    uint16_t table[2][64], plafond[2][64];
     uint32_t reciproque[2][64];
 };
 TablesDct tablesDct;
@@ -205,6 +220,7 @@ const TablesDct& TablesPour(int qualite)
     if (tablesDct.qualite != qualite) {
         for (int chroma = 0; chroma < 2; chroma++) {
             TableQuantification(qualite, chroma, tablesDct.table[chroma]);
+            PlafondsQuantification(tablesDct.table[chroma], tablesDct.plafond[chroma]);
             for (int i = 0; i < 64; i++) {
                 uint32_t q = tablesDct.table[chroma][i];
                 tablesDct.reciproque[chroma][i] = (4 * q + 65536) / (8 * q);
@@ -220,55 +236,108 @@ inline int Min(int a, int b)
     return a < b ? a : b;
 }
 
+// TableDct in 16 bits, as it is and with x first (for the forward rows): samples and first-pass
+// values fit in 16 bits too, and 16-bit products vectorise well.
+struct TablesDct16 {
+    int16_t t[8][8], transposee[8][8];
+    constexpr TablesDct16() : t(), transposee()
+    {
+        for (int x = 0; x < 8; x++)
+            for (int n = 0; n < 8; n++) {
+                t[n][x] = (int16_t)TableDct[n][x];
+                transposee[x][n] = (int16_t)TableDct[n][x];
+            }
+    }
+};
+constexpr TablesDct16 dct16;
+
+// The forward DCT of one block of samples minus 128, quantised. Rows and columns run across
+// eight values at a time so that the compiler can vectorise them. With samples within 128 every
+// sum fits in 32 bits and a first-pass value within 2710 in 16 bits; |c| x R fits in 32 bits
+// (|c| below 7200, R at most 8192).
+void DctQuantifier(const int16_t bloc[64], const uint32_t reciproque[64], const uint16_t plafond[64],
+                   int32_t quantifie[64])
+{
+    int16_t lignes[64];
+    for (int y = 0; y < 8; y++) {
+        int32_t somme[8];
+        for (int n = 0; n < 8; n++) somme[n] = 512;
+        for (int x = 0; x < 8; x++)
+            for (int n = 0; n < 8; n++) somme[n] += bloc[8 * y + x] * dct16.transposee[x][n];
+        for (int n = 0; n < 8; n++) lignes[8 * y + n] = (int16_t)(somme[n] >> 10);
+    }
+    int32_t coefficients[64];
+    for (int v = 0; v < 8; v++) {
+        int32_t somme[8];
+        for (int n = 0; n < 8; n++) somme[n] = 4096;
+        for (int y = 0; y < 8; y++)
+            for (int n = 0; n < 8; n++) somme[n] += lignes[8 * y + n] * dct16.t[v][y];
+        for (int n = 0; n < 8; n++) coefficients[8 * v + n] = somme[n] >> 13;
+    }
+    for (int i = 0; i < 64; i++) {
+        const int32_t c = coefficients[i], signe = c >> 31;  // 0 or -1
+        int32_t magnitude = (int32_t)(((uint32_t)((c ^ signe) - signe) * reciproque[i] + 32768) >> 16);
+        magnitude = magnitude < plafond[i] ? magnitude : plafond[i];
+        quantifie[i] = (magnitude ^ signe) - signe;
+    }
+}
+
 // One plane of 8 x 8 blocks in the decoder's order; blocks past the edge repeat the last row
 // and column.
 void CoderPlan(EcrivainBits* ecrivain, const uint8_t* plan, int pas, int largeurPlan, int hauteurPlan,
-               const uint16_t table[64], const uint32_t reciproque[64], ContextesPlan* contextes)
+               const uint32_t reciproque[64], const uint16_t plafond[64], ContextesPlan* contextes)
 {
     int32_t dcPrecedent = 0;
     for (int by = 0; by < (hauteurPlan + 7) / 8; by++) {
         for (int bx = 0; bx < (largeurPlan + 7) / 8; bx++) {
-            int32_t bloc[64], lignes[64], quantifie[64];
+            int16_t bloc[64];
+            int32_t quantifie[64];
             for (int y = 0; y < 8; y++) {
                 const uint8_t* ligne = plan + Min(by * 8 + y, hauteurPlan - 1) * pas;
-                for (int x = 0; x < 8; x++) bloc[8 * y + x] = ligne[Min(bx * 8 + x, largeurPlan - 1)] - 128;
+                if (bx * 8 + 8 <= largeurPlan)
+                    for (int x = 0; x < 8; x++) bloc[8 * y + x] = (int16_t)(ligne[bx * 8 + x] - 128);
+                else
+                    for (int x = 0; x < 8; x++) bloc[8 * y + x] = (int16_t)(ligne[Min(bx * 8 + x, largeurPlan - 1)] - 128);
             }
-            for (int y = 0; y < 8; y++)
-                for (int n = 0; n < 8; n++) {
-                    int32_t somme = 0;
-                    for (int x = 0; x < 8; x++) somme += bloc[8 * y + x] * TableDct[n][x];
-                    lignes[8 * y + n] = (somme + 512) >> 10;
-                }
-            for (int v = 0; v < 8; v++)
-                for (int n = 0; n < 8; n++) {
-                    int32_t somme = 0;
-                    for (int y = 0; y < 8; y++) somme += lignes[8 * y + n] * TableDct[v][y];
-                    int32_t c = (somme + 4096) >> 13;
-                    int i = 8 * v + n;
-                    uint32_t magnitude = ((uint32_t)(c < 0 ? -c : c) * reciproque[i] + 32768) >> 16;
-                    uint32_t plafond = 2560u / table[i];
-                    if (magnitude > plafond) magnitude = plafond;
-                    quantifie[i] = c < 0 ? -(int32_t)magnitude : (int32_t)magnitude;
-                }
+            DctQuantifier(bloc, reciproque, plafond, quantifie);
             int32_t d = quantifie[0] - dcPrecedent;
             dcPrecedent = quantifie[0];
-            CoderRice(ecrivain, &contextes->dc, d >= 0 ? 2u * (uint32_t)d : 2u * (uint32_t)(-d) - 1);
+            ValeurRice(ecrivain, &contextes->dc, d >= 0 ? 2u * (uint32_t)d : 2u * (uint32_t)(-d) - 1);
+            // The AC coefficients in zigzag order, and the positions of the non-zero ones.
+            int32_t zigzag[64];
+            uint8_t positions[64];
             uint32_t nombre = 0;
-            for (int u = 1; u < 64; u++) nombre += quantifie[OrdreZigzag[u]] != 0;
-            CoderRice(ecrivain, &contextes->nombre, nombre);
+            for (int u = 1; u < 64; u++) {
+                zigzag[u] = quantifie[OrdreZigzag[u]];
+                positions[nombre] = (uint8_t)u;
+                nombre += zigzag[u] != 0;
+            }
+            ValeurRice(ecrivain, &contextes->nombre, nombre);
             int u = 1;
-            for (int position = 1; position < 64; position++) {
-                int32_t valeur = quantifie[OrdreZigzag[position]];
-                if (!valeur) continue;
+            for (uint32_t j = 0; j < nombre; j++) {
+                int position = positions[j];
+                int32_t valeur = zigzag[position];
                 int classeCourse = u <= 2 ? 0 : u <= 9 ? 1 : 2;
-                CoderRice(ecrivain, &contextes->course[classeCourse], (uint32_t)(position - u));
+                ValeurRice(ecrivain, &contextes->course[classeCourse], (uint32_t)(position - u));
                 int classeNiveau = position <= 2 ? 0 : position <= 5 ? 1 : position <= 14 ? 2 : 3;
-                CoderRice(ecrivain, &contextes->niveau[classeNiveau], (uint32_t)(valeur < 0 ? -valeur : valeur) - 1);
-                EcrireBits(ecrivain, valeur < 0, 1);
+                ValeurRice(ecrivain, &contextes->niveau[classeNiveau], (uint32_t)(valeur < 0 ? -valeur : valeur) - 1);
+                Ecrire(ecrivain, valeur < 0, 1);
                 u = position + 1;
             }
         }
     }
+}
+
+const int32_t ArrondiChroma = 128 * 262144 + 131071;
+
+// One 4:2:0 chroma sample from the sums over its 2 x 2 square.
+inline void ChromaCarre(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3, uint8_t* cb, uint8_t* cr)
+{
+    int32_t sr = (int32_t)(((p0 >> 16) & 255) + ((p1 >> 16) & 255) + ((p2 >> 16) & 255) + ((p3 >> 16) & 255));
+    int32_t sg = (int32_t)(((p0 >> 8) & 255) + ((p1 >> 8) & 255) + ((p2 >> 8) & 255) + ((p3 >> 8) & 255));
+    int32_t sb = (int32_t)((p0 & 255) + (p1 & 255) + (p2 & 255) + (p3 & 255));
+    *cb = (uint8_t)((32768 * sb - 11059 * sr - 21709 * sg + ArrondiChroma) >> 18);
+    *cr = (uint8_t)((32768 * sr - 27439 * sg - 5329 * sb + ArrondiChroma) >> 18);
 }
 
 }  // namespace
@@ -280,43 +349,44 @@ size_t CoderDct(const uint32_t* tuile, int largeur, int hauteur, int qualiteOcte
         return 0;
     const int sousEchantillon = qualiteOctet <= 100;
     const TablesDct& tables = TablesPour(sousEchantillon ? qualiteOctet : qualiteOctet - 100);
-    const int32_t K = 128 * 262144 + 131071;
     uint8_t planY[64 * 64], planCb[64 * 64], planCr[64 * 64];
-    for (int y = 0; y < hauteur; y++)
+    // Row by row, in loops the compiler can vectorise.
+    for (int y = 0; y < hauteur; y++) {
+        const uint32_t* ligne = tuile + y * largeur;
         for (int x = 0; x < largeur; x++) {
-            uint32_t p = tuile[y * largeur + x];
-            int32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            int32_t r = (ligne[x] >> 16) & 255, g = (ligne[x] >> 8) & 255, b = ligne[x] & 255;
             planY[64 * y + x] = (uint8_t)((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
-            if (!sousEchantillon) {
-                planCb[64 * y + x] = (uint8_t)((131072 * b - 44236 * r - 86836 * g + K) >> 18);
-                planCr[64 * y + x] = (uint8_t)((131072 * r - 109756 * g - 21316 * b + K) >> 18);
-            }
         }
+        if (!sousEchantillon)
+            for (int x = 0; x < largeur; x++) {
+                int32_t r = (ligne[x] >> 16) & 255, g = (ligne[x] >> 8) & 255, b = ligne[x] & 255;
+                planCb[64 * y + x] = (uint8_t)((131072 * b - 44236 * r - 86836 * g + ArrondiChroma) >> 18);
+                planCr[64 * y + x] = (uint8_t)((131072 * r - 109756 * g - 21316 * b + ArrondiChroma) >> 18);
+            }
+    }
     const int largeurChroma = sousEchantillon ? (largeur + 1) / 2 : largeur;
     const int hauteurChroma = sousEchantillon ? (hauteur + 1) / 2 : hauteur;
     if (sousEchantillon)
-        for (int cy = 0; cy < hauteurChroma; cy++)
-            for (int cx = 0; cx < largeurChroma; cx++) {
-                int32_t sr = 0, sg = 0, sb = 0;
-                for (int dy = 0; dy < 2; dy++)
-                    for (int dx = 0; dx < 2; dx++) {
-                        uint32_t p = tuile[Min(2 * cy + dy, hauteur - 1) * largeur + Min(2 * cx + dx, largeur - 1)];
-                        sr += (p >> 16) & 255;
-                        sg += (p >> 8) & 255;
-                        sb += p & 255;
-                    }
-                planCb[64 * cy + cx] = (uint8_t)((32768 * sb - 11059 * sr - 21709 * sg + K) >> 18);
-                planCr[64 * cy + cx] = (uint8_t)((32768 * sr - 27439 * sg - 5329 * sb + K) >> 18);
+        for (int cy = 0; cy < hauteurChroma; cy++) {
+            const uint32_t* haut = tuile + 2 * cy * largeur;
+            const uint32_t* bas = tuile + Min(2 * cy + 1, hauteur - 1) * largeur;
+            for (int cx = 0; cx < largeur / 2; cx++)
+                ChromaCarre(haut[2 * cx], haut[2 * cx + 1], bas[2 * cx], bas[2 * cx + 1], &planCb[64 * cy + cx],
+                            &planCr[64 * cy + cx]);
+            if (largeur & 1) {
+                int x = largeur - 1;
+                ChromaCarre(haut[x], haut[x], bas[x], bas[x], &planCb[64 * cy + x / 2], &planCr[64 * cy + x / 2]);
             }
+        }
     ContextesPlan luminance, chrominance;
     InitialiserContextesDct(&luminance, 0);
     InitialiserContextesDct(&chrominance, 1);
     sortie[0] = (uint8_t)qualiteOctet;
     EcrivainBits ecrivain;
     EcrivainInitialiser(&ecrivain, sortie + 1, capacite - 1);
-    CoderPlan(&ecrivain, planY, 64, largeur, hauteur, tables.table[0], tables.reciproque[0], &luminance);
-    CoderPlan(&ecrivain, planCb, 64, largeurChroma, hauteurChroma, tables.table[1], tables.reciproque[1], &chrominance);
-    CoderPlan(&ecrivain, planCr, 64, largeurChroma, hauteurChroma, tables.table[1], tables.reciproque[1], &chrominance);
+    CoderPlan(&ecrivain, planY, 64, largeur, hauteur, tables.reciproque[0], tables.plafond[0], &luminance);
+    CoderPlan(&ecrivain, planCb, 64, largeurChroma, hauteurChroma, tables.reciproque[1], tables.plafond[1], &chrominance);
+    CoderPlan(&ecrivain, planCr, 64, largeurChroma, hauteurChroma, tables.reciproque[1], tables.plafond[1], &chrominance);
     size_t n = EcrivainTerminer(&ecrivain);
     // An empty bit stream cannot happen: every block codes its DC and count.
     return n ? n + 1 : 0;

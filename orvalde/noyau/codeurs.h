@@ -9,15 +9,16 @@
 #include "ecran.h"
 
 // Bits from the most significant end; writing past the capacity sets deborde.
+// Whole bytes leave four at a time.
 struct EcrivainBits {
     uint8_t* sortie;
     size_t capacite, position;
-    uint32_t accumulateur;
-    int bits;  // pending bits in the accumulator, 0..7 between writes
+    uint64_t accumulateur;
+    int bits;  // pending bits at the low end of the accumulator, 0..31 between writes
     int deborde;
 };
 void EcrivainInitialiser(EcrivainBits* ecrivain, uint8_t* sortie, size_t capacite);
-void EcrireBits(EcrivainBits* ecrivain, uint32_t valeur, int n);  // n 0..16
+void EcrireBits(EcrivainBits* ecrivain, uint32_t valeur, int n);  // n 0..31
 // Pads the last byte with 0 bits; the bytes written, or 0 when the output overflowed.
 size_t EcrivainTerminer(EcrivainBits* ecrivain);
 

@@ -59,6 +59,39 @@ TEST(EcrivainBits, WritesWhatLireBitsReads)
     EXPECT_EQ(EcrivainTerminer(&e), 0u) << "overflow";
 }
 
+// The writer sends four bytes at a time; the bytes, and where the output overflows, must be
+// those of a writer sending one bit at a time, at every capacity.
+TEST(EcrivainBits, WritesAheadLikeABitAtATimeWriter)
+{
+    uint32_t etat = 4242;
+    auto hasard = [&](uint32_t n) {
+        etat = etat * 1103515245u + 12345u;
+        return (etat >> 8) % n;
+    };
+    for (int essai = 0; essai < 2000; essai++) {
+        std::vector<uint8_t> attendu;
+        size_t bits = 0;
+        std::vector<uint8_t> sortie(64, 0xEE);
+        size_t capacite = hasard(40);
+        EcrivainBits e;
+        EcrivainInitialiser(&e, sortie.data(), capacite);
+        for (int ecriture = (int)hasard(20); ecriture > 0; ecriture--) {
+            int n = (int)hasard(32);
+            uint32_t v = (uint32_t)hasard(1u << 24) << 8 | (uint32_t)hasard(256);
+            EcrireBits(&e, v, n);
+            for (int k = n - 1; k >= 0; k--, bits++) {
+                if (bits % 8 == 0) attendu.push_back(0);
+                attendu.back() |= (uint8_t)((v >> k & 1) << (7 - bits % 8));
+            }
+        }
+        size_t n = EcrivainTerminer(&e);
+        size_t ecrits = attendu.size() < capacite ? attendu.size() : capacite;
+        ASSERT_EQ(n, attendu.size() <= capacite ? attendu.size() : 0u) << essai;
+        ASSERT_TRUE(std::equal(attendu.begin(), attendu.begin() + (long)ecrits, sortie.begin())) << essai;
+        ASSERT_EQ(sortie[ecrits], 0xEE) << essai << ": nothing past the capacity";
+    }
+}
+
 TEST(CoderRice, IsTheInverseOfDecoderRice)
 {
     std::vector<uint32_t> valeurs;

@@ -14,81 +14,124 @@ void LecteurInitialiser(LecteurBits* lecteur, const uint8_t* donnees, size_t lon
     lecteur->sousCourant = 0;
 }
 
+namespace {
+
+const int BitsMot = 8 * (int)sizeof(size_t);
+
+// A whole word of the data, most significant byte first.
+inline size_t ChargerMot(const uint8_t* p)
+{
+    if constexpr (sizeof(size_t) == 8)
+        return (size_t)Load64Be(p);
+    else
+        return (size_t)Load32Be(p);
+}
+
+inline int ZerosDeTete(unsigned long long v)
+{
+    return __builtin_clzll(v);
+}
+inline int ZerosDeTete(unsigned long v)
+{
+    return __builtin_clzl(v);
+}
+inline int ZerosDeTete(unsigned int v)
+{
+    return __builtin_clz(v);
+}
+
+// As many whole bytes as fit in the word: one load of a word away from the end of the data.
+inline void Remplir(LecteurBits* l)
+{
+    int octets = (BitsMot - 1 - l->bits) >> 3;
+    if (l->longueur - l->position >= sizeof(size_t)) {
+        if (octets == 0) return;
+        size_t mot = ChargerMot(l->donnees + l->position);
+        l->accumulateur = (l->accumulateur << (8 * octets)) | (mot >> (BitsMot - 8 * octets));
+        l->position += (size_t)octets;
+        l->bits += 8 * octets;
+        return;
+    }
+    for (; octets > 0 && l->position < l->longueur; octets--) {
+        l->accumulateur = (l->accumulateur << 8) | l->donnees[l->position++];
+        l->bits += 8;
+    }
+}
+
+// n 0..16 bits; past the end of the data they are 0 and the read underruns.
+inline uint32_t Prendre(LecteurBits* l, int n)
+{
+    if (l->bits < n) {
+        Remplir(l);
+        if (l->bits < n) {
+            l->sousCourant = 1;
+            l->accumulateur <<= n - l->bits;
+            l->bits = n;
+        }
+    }
+    l->bits -= n;
+    return (uint32_t)(l->accumulateur >> l->bits) & ((1u << n) - 1);
+}
+
+// One Golomb-Rice value with parameter k: ones up to a zero as the quotient m, then k bits; after
+// 16 ones (no zero) the value is the next bitsEchappement bits.
+inline uint32_t LireRice(LecteurBits* l, int k, int bitsEchappement)
+{
+    // A 64-bit word then holds the longest code (30 bits), a 32-bit one at least 24 bits.
+    if (l->bits < (BitsMot == 64 ? 30 : 24)) Remplir(l);
+    // 16 ones or a zero within them decide the quotient; the bits after it come through Prendre.
+    if (l->bits >= 17) {
+        size_t haut = l->accumulateur << (BitsMot - l->bits);
+        int uns = ZerosDeTete(~haut);  // the shifted-in low bits are 0, so ~haut is not
+        if (uns < 16) {
+            l->bits -= uns + 1;
+            return ((uint32_t)uns << k) | Prendre(l, k);
+        }
+        l->bits -= 16;
+        return Prendre(l, bitsEchappement);
+    }
+    uint32_t m = 0;
+    while (m < 16 && Prendre(l, 1)) m++;
+    return m < 16 ? (m << k) | Prendre(l, k) : Prendre(l, bitsEchappement);
+}
+
+}  // namespace
+
 uint32_t LireBits(LecteurBits* lecteur, int n)
 {
-    if (n == 0) return 0;
-    while (lecteur->bits < n) {
-        uint32_t octet = 0;
-        if (lecteur->position < lecteur->longueur)
-            octet = lecteur->donnees[lecteur->position++];
-        else
-            lecteur->sousCourant = 1;  // only loaded because the read needs it
-        lecteur->accumulateur = (lecteur->accumulateur << 8) | octet;
-        lecteur->bits += 8;
-    }
-    lecteur->bits -= n;
-    return (lecteur->accumulateur >> lecteur->bits) & ((1u << n) - 1);
+    return Prendre(lecteur, n);
 }
 
 int LecteurFiniProprement(const LecteurBits* lecteur)
 {
-    if (lecteur->sousCourant || lecteur->position != lecteur->longueur || lecteur->bits >= 8) return 0;
-    return (lecteur->accumulateur & ((1u << lecteur->bits) - 1)) == 0;
+    if (lecteur->sousCourant) return 0;
+    // What is left after the bits read must be the zero pad of the last byte.
+    uint64_t reste = 8 * (uint64_t)(lecteur->longueur - lecteur->position) + (uint64_t)lecteur->bits;
+    if (reste >= 8) return 0;
+    return reste == 0 || (lecteur->donnees[lecteur->longueur - 1] & ((1u << reste) - 1)) == 0;
 }
 
 namespace {
-
-// Ones counted up to a zero (consumed), at most 16 (then no zero is read). Whole runs of ones
-// are taken from the accumulator at once; bytes load exactly as a bit-by-bit read would.
-uint32_t LireUnaire(LecteurBits* lecteur)
-{
-    uint32_t m = 0;
-    while (m < 16) {
-        if (lecteur->bits == 0) {
-            uint32_t octet = 0;
-            if (lecteur->position < lecteur->longueur)
-                octet = lecteur->donnees[lecteur->position++];
-            else
-                lecteur->sousCourant = 1;
-            lecteur->accumulateur = (lecteur->accumulateur << 8) | octet;
-            lecteur->bits = 8;
-        }
-        const uint32_t dispo = (uint32_t)lecteur->bits;  // 1..24
-        const uint32_t haut = lecteur->accumulateur << (32 - dispo);
-        const uint32_t uns = (uint32_t)__builtin_clz(~haut);  // at most dispo: the shifted-in bits are 0
-        if (m + uns >= 16) {
-            lecteur->bits -= (int)(16 - m);
-            return 16;
-        }
-        if (uns < dispo) {
-            lecteur->bits -= (int)(uns + 1);
-            return m + uns;
-        }
-        lecteur->bits = 0;
-        m += uns;
-    }
-    return m;
-}
 
 inline uint32_t Pixel(uint32_t r, uint32_t g, uint32_t b)
 {
     return (r << 16) | (g << 8) | b;
 }
 
-inline int Borner(int v)
+// DecoderRice, inlined into the DCT planes.
+inline uint32_t ValeurRice(LecteurBits* lecteur, ContexteRice* contexte)
 {
-    return v < 0 ? 0 : v > 255 ? 255 : v;
+    int k = ParametreRice(contexte);
+    uint32_t valeur = LireRice(lecteur, k, 14);
+    MettreAJourRice(contexte, valeur);
+    return valeur;
 }
 
 }  // namespace
 
 uint32_t DecoderRice(LecteurBits* lecteur, ContexteRice* contexte)
 {
-    int k = ParametreRice(contexte);
-    uint32_t m = LireUnaire(lecteur);
-    uint32_t valeur = m < 16 ? (m << k) | LireBits(lecteur, k) : LireBits(lecteur, 14);
-    MettreAJourRice(contexte, valeur);
-    return valeur;
+    return ValeurRice(lecteur, contexte);
 }
 
 int DecoderCopies(const uint8_t* donnees, size_t longueur, int largeur, int hauteur, uint32_t* tuile)
@@ -141,18 +184,21 @@ int DecoderSansPerte(const uint8_t* donnees, size_t longueur, int largeur, int h
     uint8_t canaux[3][64 * 64];
     LecteurBits lecteur;
     LecteurInitialiser(&lecteur, donnees, longueur);
+    int valeurs[3] = {0, 0, 0};
     for (int y = 0; y < hauteur; y++) {
         for (int x = 0; x < largeur; x++) {
             int i = y * largeur + x;
-            int valeurs[3];
             for (int k = 0; k < 3; k++) {
-                PredictionMed prediction = PredireVoisins(canaux[k], i, x, y, largeur);
+                // Inside the tile the left neighbour is the value just decoded, kept at hand
+                // rather than read back from where it was stored.
+                PredictionMed prediction =
+                    x && y ? PredicteurMed(valeurs[k], canaux[k][i - largeur], canaux[k][i - largeur - 1])
+                           : PredireVoisins(canaux[k], i, x, y, largeur);
                 ContexteRice* contexte = &contextes[k][prediction.classe];
                 int rice = ParametreSansPerte(contexte);
-                uint32_t m = LireUnaire(&lecteur);
-                uint32_t f = m < 16 ? (m << rice) | LireBits(&lecteur, rice) : LireBits(&lecteur, 8);
+                uint32_t f = LireRice(&lecteur, rice, 8);
                 if (lecteur.sousCourant || f > 255) return 0;
-                int residu = (f & 1) ? -(int)((f + 1) / 2) : (int)(f / 2);
+                int residu = (int)(f >> 1) ^ -(int)(f & 1);  // f / 2, or -(f + 1) / 2 for odd f
                 valeurs[k] = (prediction.valeur + residu) & 255;
                 canaux[k][i] = (uint8_t)valeurs[k];
                 MettreAJourRice(contexte, f);
@@ -184,16 +230,6 @@ const uint8_t TableK[2][64] = {
 
 }  // namespace
 
-const int32_t TableDct[8][8] = {
-    {2896, 2896, 2896, 2896, 2896, 2896, 2896, 2896},
-    {4017, 3406, 2276, 799, -799, -2276, -3406, -4017},
-    {3784, 1567, -1567, -3784, -3784, -1567, 1567, 3784},
-    {3406, -799, -4017, -2276, 2276, 4017, 799, -3406},
-    {2896, -2896, -2896, 2896, 2896, -2896, -2896, 2896},
-    {2276, -4017, 799, 3406, -3406, -799, 4017, -2276},
-    {1567, -3784, 3784, -1567, -1567, 3784, -3784, 1567},
-    {799, -2276, 3406, -4017, 4017, -3406, 2276, -799},
-};
 
 void InitialiserContextesDct(ContextesPlan* c, int chroma)
 {
@@ -205,61 +241,113 @@ void InitialiserContextesDct(ContextesPlan* c, int chroma)
     for (int k = 0; k < 4; k++) c->niveau[k] = {d[5 + k], 2};
 }
 
-void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
+namespace {
+
+// TableDct in 16 bits for the first pass: coefficients fit in 16 bits too, and 16-bit products
+// vectorise well.
+struct TableDct16 {
+    int16_t t[8][8];
+    constexpr TableDct16() : t()
+    {
+        for (int n = 0; n < 8; n++)
+            for (int x = 0; x < 8; x++) t[n][x] = (int16_t)TableDct[n][x];
+    }
+};
+constexpr TableDct16 dct16;
+
+// With every coefficient within 2560, a first-pass value is within 2560 x 21641 / 1024 (21641 the
+// largest sum of |T| down a column) and every sum below fits in 32 bits. The loops run across
+// the eight values of a row so that the compiler can vectorise them; a row with only its DC,
+// and the rows after the last non-zero one, take the short forms the same sums reduce to.
+void Idct(const int16_t coefficients[64], uint8_t* sortie, int pas)
 {
     int32_t tmp[64];
+    int lignes = 0;  // coefficient rows up to the last non-zero one
     for (int v = 0; v < 8; v++) {
-        const int32_t* ligne = coefficients + 8 * v;
+        const int16_t* ligne = coefficients + 8 * v;
+        int32_t* t = tmp + 8 * v;
+        int32_t ac = 0;
+        for (int n = 1; n < 8; n++) ac |= ligne[n];
+        if (!ac) {
+            if (ligne[0]) lignes = v + 1;
+            const int32_t dc = (ligne[0] * 2896 + 512) >> 10;
+            for (int x = 0; x < 8; x++) t[x] = dc;
+            continue;
+        }
+        lignes = v + 1;
+        int32_t somme[8];
+        for (int x = 0; x < 8; x++) somme[x] = 512;
+        for (int n = 0; n < 8; n++)
+            for (int x = 0; x < 8; x++) somme[x] += ligne[n] * dct16.t[n][x];
+        for (int x = 0; x < 8; x++) t[x] = somme[x] >> 10;
+    }
+    if (lignes <= 1) {
+        // Only row 0 (or none) non-zero: every output row is the same.
+        uint8_t ligne[8];
         for (int x = 0; x < 8; x++) {
-            int32_t somme = 0;
-            for (int n = 0; n < 8; n++) somme += ligne[n] * TableDct[n][x];
-            tmp[8 * v + x] = (somme + 512) >> 10;
+            int32_t p = ((tmp[x] * 2896 + 32768) >> 16) + 128;
+            ligne[x] = (uint8_t)(p < 0 ? 0 : p > 255 ? 255 : p);
         }
+        for (int y = 0; y < 8; y++) memcpy(sortie + y * pas, ligne, 8);
+        return;
     }
-    for (int x = 0; x < 8; x++) {
-        for (int y = 0; y < 8; y++) {
-            int64_t somme = 0;
-            for (int v = 0; v < 8; v++) somme += (int64_t)tmp[8 * v + x] * TableDct[v][y];
-            sortie[y * pas + x] = (uint8_t)Borner((int)((somme + 32768) >> 16) + 128);
-        }
+    int32_t somme[64];
+    for (int i = 0; i < 64; i++) somme[i] = 32768;
+    for (int y = 0; y < 8; y++)
+        for (int v = 0; v < lignes; v++)
+            for (int x = 0; x < 8; x++) somme[8 * y + x] += tmp[8 * v + x] * TableDct[v][y];
+    uint8_t pixels[64];
+    for (int i = 0; i < 64; i++) {
+        int32_t p = (somme[i] >> 16) + 128;
+        pixels[i] = (uint8_t)(p < 0 ? 0 : p > 255 ? 255 : p);
     }
+    for (int y = 0; y < 8; y++) memcpy(sortie + y * pas, pixels + 8 * y, 8);
+}
+
+}  // namespace
+
+void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
+{
+    int16_t c[64];
+    for (int i = 0; i < 64; i++) c[i] = (int16_t)coefficients[i];
+    Idct(c, sortie, pas);
 }
 
 namespace {
 
 // One plane of blocks; 0 on any bound or underrun.
-int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], ContextesPlan* contextes, int largeurPlan,
-                int hauteurPlan, uint8_t* plan, int pas)
+int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], const uint16_t plafonds[64], ContextesPlan* contextes,
+                int largeurPlan, int hauteurPlan, uint8_t* plan, int pas)
 {
     int32_t dc = 0;
-    const int32_t dcMaximum = 2560 / table[0];
+    const int32_t dcMaximum = plafonds[0];
     for (int by = 0; by < (hauteurPlan + 7) / 8; by++) {
         for (int bx = 0; bx < (largeurPlan + 7) / 8; bx++) {
-            int32_t coefficients[64] = {0};
-            uint32_t v = DecoderRice(lecteur, &contextes->dc);
+            int16_t coefficients[64] = {0};
+            uint32_t v = ValeurRice(lecteur, &contextes->dc);
             int64_t difference = (v & 1) ? -(int64_t)((v + 1) / 2) : (int64_t)(v / 2);
             int64_t nouveau = dc + difference;
             if (nouveau > dcMaximum || nouveau < -dcMaximum) return 0;
             dc = (int32_t)nouveau;
-            coefficients[0] = table[0] * dc;
-            uint32_t n = DecoderRice(lecteur, &contextes->nombre);
+            coefficients[0] = (int16_t)(table[0] * dc);
+            uint32_t n = ValeurRice(lecteur, &contextes->nombre);
             if (n > 63) return 0;
             uint32_t u = 1;
             for (uint32_t j = 0; j < n; j++) {
                 int classeCourse = u <= 2 ? 0 : u <= 9 ? 1 : 2;
-                uint32_t r = DecoderRice(lecteur, &contextes->course[classeCourse]);
+                uint32_t r = ValeurRice(lecteur, &contextes->course[classeCourse]);
                 if (r > 64 - u - (n - j)) return 0;
                 u += r;
                 int classeNiveau = u <= 2 ? 0 : u <= 5 ? 1 : u <= 14 ? 2 : 3;
-                uint32_t m = DecoderRice(lecteur, &contextes->niveau[classeNiveau]);
+                uint32_t m = ValeurRice(lecteur, &contextes->niveau[classeNiveau]);
                 int z = OrdreZigzag[u];
-                if (m + 1 > (uint32_t)(2560 / table[z])) return 0;
+                if (m + 1 > plafonds[z]) return 0;
                 int32_t valeur = table[z] * (int32_t)(m + 1);
-                coefficients[z] = LireBits(lecteur, 1) ? -valeur : valeur;
+                coefficients[z] = (int16_t)(Prendre(lecteur, 1) ? -valeur : valeur);
                 u += 1;
             }
             if (lecteur->sousCourant) return 0;
-            IdctBloc(coefficients, plan + by * 8 * pas + bx * 8, pas);
+            Idct(coefficients, plan + by * 8 * pas + bx * 8, pas);
         }
     }
     return 1;
@@ -276,6 +364,60 @@ void TableQuantification(int qualite, int chroma, uint16_t table[64])
     }
 }
 
+namespace {
+
+// 2560 / q for every entry q 1..255, worked out by the compiler.
+struct Quotients2560 {
+    uint16_t q[256];
+    constexpr Quotients2560() : q()
+    {
+        for (int i = 1; i < 256; i++) q[i] = (uint16_t)(2560 / i);
+    }
+};
+constexpr Quotients2560 quotients2560;
+
+}  // namespace
+
+void PlafondsQuantification(const uint16_t table[64], uint16_t plafonds[64])
+{
+    for (int i = 0; i < 64; i++) plafonds[i] = quotients2560.q[table[i]];
+}
+
+namespace {
+
+// One row of 4:2:0 chroma brought to full width: 9 near + 3 horizontal + 3 vertical + 1 diagonal
+// over 16 is (3 V[c] + V[neighbour c] + 8) >> 4 with V = 3 near row + 1 neighbour row.
+void SurechantillonnerLigne(const uint8_t* proche, const uint8_t* voisine, int largeurChroma, uint8_t sortie[64])
+{
+    int32_t v[34];
+    for (int c = 0; c < largeurChroma; c++) v[c + 1] = 3 * proche[c] + voisine[c];
+    v[0] = v[1];  // the same column at both edges
+    v[largeurChroma + 1] = v[largeurChroma];
+    for (int c = 0; c < largeurChroma; c++) {
+        sortie[2 * c] = (uint8_t)((3 * v[c + 1] + v[c] + 8) >> 4);
+        sortie[2 * c + 1] = (uint8_t)((3 * v[c + 1] + v[c + 2] + 8) >> 4);
+    }
+}
+
+// The factors above 32767 split as 91881 = 65536 + 26345, 46802 = 65536 - 18734 and
+// 116130 = 131072 - 14942: the same sums, from 16-bit products that vectorise well.
+void ConvertirLigne(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int largeur, uint32_t* sortie)
+{
+    for (int x = 0; x < largeur; x++) {
+        const int16_t b = (int16_t)(cb[x] - 128), r = (int16_t)(cr[x] - 128);
+        const int32_t l = y[x];
+        int32_t rouge = l + ((r * 65536 + r * (int16_t)26345 + 32768) >> 16);
+        int32_t vert = l + ((32768 - b * (int16_t)22554 - r * 65536 + r * (int16_t)18734) >> 16);
+        int32_t bleu = l + ((b * 131072 - b * (int16_t)14942 + 32768) >> 16);
+        rouge = rouge < 0 ? 0 : rouge > 255 ? 255 : rouge;
+        vert = vert < 0 ? 0 : vert > 255 ? 255 : vert;
+        bleu = bleu < 0 ? 0 : bleu > 255 ? 255 : bleu;
+        sortie[x] = (uint32_t)rouge << 16 | (uint32_t)vert << 8 | (uint32_t)bleu;
+    }
+}
+
+}  // namespace
+
 int DecoderDct(const uint8_t* donnees, size_t longueur, int largeur, int hauteur, uint32_t* tuile)
 {
     if (largeur < 1 || largeur > 64 || hauteur < 1 || hauteur > 64 || longueur < 2) return 0;
@@ -283,9 +425,11 @@ int DecoderDct(const uint8_t* donnees, size_t longueur, int largeur, int hauteur
     if (qualiteOctet < 1 || qualiteOctet > 200) return 0;
     const int sousEchantillon = qualiteOctet <= 100;
     const int qualite = sousEchantillon ? qualiteOctet : qualiteOctet - 100;
-    uint16_t tables[2][64];
-    TableQuantification(qualite, 0, tables[0]);
-    TableQuantification(qualite, 1, tables[1]);
+    uint16_t tables[2][64], plafonds[2][64];
+    for (int chroma = 0; chroma < 2; chroma++) {
+        TableQuantification(qualite, chroma, tables[chroma]);
+        PlafondsQuantification(tables[chroma], plafonds[chroma]);
+    }
     const int pasChroma = sousEchantillon ? 32 : 64;
     const int largeurChroma = sousEchantillon ? (largeur + 1) / 2 : largeur;
     const int hauteurChroma = sousEchantillon ? (hauteur + 1) / 2 : hauteur;
@@ -296,32 +440,26 @@ int DecoderDct(const uint8_t* donnees, size_t longueur, int largeur, int hauteur
     InitialiserContextesDct(&chrominance, 1);
     LecteurBits lecteur;
     LecteurInitialiser(&lecteur, donnees + 1, longueur - 1);
-    if (!DecoderPlan(&lecteur, tables[0], &luminance, largeur, hauteur, planY, 64) ||
-        !DecoderPlan(&lecteur, tables[1], &chrominance, largeurChroma, hauteurChroma, planCb, pasChroma) ||
-        !DecoderPlan(&lecteur, tables[1], &chrominance, largeurChroma, hauteurChroma, planCr, pasChroma) ||
+    if (!DecoderPlan(&lecteur, tables[0], plafonds[0], &luminance, largeur, hauteur, planY, 64) ||
+        !DecoderPlan(&lecteur, tables[1], plafonds[1], &chrominance, largeurChroma, hauteurChroma, planCb, pasChroma) ||
+        !DecoderPlan(&lecteur, tables[1], plafonds[1], &chrominance, largeurChroma, hauteurChroma, planCr, pasChroma) ||
         !LecteurFiniProprement(&lecteur))
         return 0;
     for (int y = 0; y < hauteur; y++) {
-        for (int x = 0; x < largeur; x++) {
-            int cb, cr;
-            if (sousEchantillon) {
-                int cx = x / 2, cy = y / 2;
-                int hx = (x & 1) ? (cx + 1 < largeurChroma ? cx + 1 : cx) : (cx > 0 ? cx - 1 : cx);
-                int vy = (y & 1) ? (cy + 1 < hauteurChroma ? cy + 1 : cy) : (cy > 0 ? cy - 1 : cy);
-                cb = (9 * planCb[cy * 32 + cx] + 3 * planCb[cy * 32 + hx] + 3 * planCb[vy * 32 + cx] + planCb[vy * 32 + hx] + 8) >> 4;
-                cr = (9 * planCr[cy * 32 + cx] + 3 * planCr[cy * 32 + hx] + 3 * planCr[vy * 32 + cx] + planCr[vy * 32 + hx] + 8) >> 4;
-            } else {
-                cb = planCb[y * 64 + x];
-                cr = planCr[y * 64 + x];
-            }
-            int l = planY[y * 64 + x];
-            cb -= 128;
-            cr -= 128;
-            int r = l + ((cr * 91881 + 32768) >> 16);
-            int g = l + ((32768 - cb * 22554 - cr * 46802) >> 16);
-            int b = l + ((cb * 116130 + 32768) >> 16);
-            tuile[y * largeur + x] = Pixel((uint32_t)Borner(r), (uint32_t)Borner(g), (uint32_t)Borner(b));
+        const uint8_t *cb, *cr;
+        uint8_t cbLigne[64], crLigne[64];
+        if (sousEchantillon) {
+            int cy = y / 2;
+            int vy = (y & 1) ? (cy + 1 < hauteurChroma ? cy + 1 : cy) : (cy > 0 ? cy - 1 : cy);
+            SurechantillonnerLigne(planCb + cy * 32, planCb + vy * 32, largeurChroma, cbLigne);
+            SurechantillonnerLigne(planCr + cy * 32, planCr + vy * 32, largeurChroma, crLigne);
+            cb = cbLigne;
+            cr = crLigne;
+        } else {
+            cb = planCb + y * 64;
+            cr = planCr + y * 64;
         }
+        ConvertirLigne(planY + y * 64, cb, cr, largeur, tuile + y * largeur);
     }
     return 1;
 }

@@ -13,11 +13,12 @@ struct RectangleEcran {
 };
 
 // Bits from the most significant end; reading past the data sets sousCourant and yields 0.
+// Whole bytes are taken ahead, a machine word at a time away from the end of the data.
 struct LecteurBits {
     const uint8_t* donnees;
-    size_t longueur, position;
-    uint32_t accumulateur;
-    int bits;          // unread bits in the accumulator
+    size_t longueur, position;  // position: bytes taken into the accumulator
+    size_t accumulateur;        // 64 bits on 64-bit targets, 32 on 32-bit ones
+    int bits;                   // unread bits at the low end of the accumulator, fewer than its width
     int sousCourant;
 };
 void LecteurInitialiser(LecteurBits* lecteur, const uint8_t* donnees, size_t longueur);
@@ -38,11 +39,21 @@ int DecoderDct(const uint8_t* donnees, size_t longueur, int largeur, int hauteur
 int DecoderEcran(const uint8_t* message, size_t longueur, uint32_t* image, uint32_t largeurEcran,
                  uint32_t hauteurEcran, RectangleEcran* rectangle);
 
-// The integer inverse DCT of one 8 x 8 block (coefficients in natural order), clamped to 0..255.
+// The integer inverse DCT of one 8 x 8 block (coefficients in natural order, each of magnitude
+// at most 2560, as the decoder's bounds give), clamped to 0..255.
 void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas);
 
 // T[n][x] = 4096 C(n) cos((2x + 1) n pi / 16), rounded: both DCT directions use it.
-extern const int32_t TableDct[8][8];
+inline constexpr int32_t TableDct[8][8] = {
+    {2896, 2896, 2896, 2896, 2896, 2896, 2896, 2896},
+    {4017, 3406, 2276, 799, -799, -2276, -3406, -4017},
+    {3784, 1567, -1567, -3784, -3784, -1567, 1567, 3784},
+    {3406, -799, -4017, -2276, 2276, 4017, 799, -3406},
+    {2896, -2896, -2896, 2896, 2896, -2896, -2896, 2896},
+    {2276, -4017, 799, 3406, -3406, -799, 4017, -2276},
+    {1567, -3784, 3784, -1567, -1567, 3784, -3784, 1567},
+    {799, -2276, 3406, -4017, 4017, -3406, 2276, -799},
+};
 // The Rice contexts of one DCT plane (the two chrominance planes share theirs).
 struct ContextesPlan {
     ContexteRice dc, nombre, course[3], niveau[4];
@@ -51,4 +62,6 @@ void InitialiserContextesDct(ContextesPlan* contextes, int chroma);
 
 // The scaled Annex K table for a quality 1..100 (chrominance when chroma is 1).
 void TableQuantification(int qualite, int chroma, uint16_t table[64]);
+// The largest quantised magnitude for each entry of a table, 2560 / entry, without dividing.
+void PlafondsQuantification(const uint16_t table[64], uint16_t plafonds[64]);
 extern const uint8_t OrdreZigzag[64];

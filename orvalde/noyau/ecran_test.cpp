@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -193,6 +194,23 @@ TEST(MettreAJourRice, CounterWrapsAtSixteenBits)
     }
 }
 
+// The Rice parameters come from leading zeros; over every A and N they are those of the
+// step-by-step search.
+TEST(ParametreRice, LeadingZerosGiveTheSearchsParameter)
+{
+    for (uint32_t a = 0; a < 65536; a++)
+        for (uint32_t n = 0; n < 32; n++) {
+            ContexteRice c;
+            c.A = (uint16_t)a;
+            c.N = (uint16_t)n;
+            int sansPerte = 0, dct = 0;
+            while (sansPerte < 7 && (n << sansPerte) < a) sansPerte++;
+            while (dct < 13 && (n << (dct + 1)) < a) dct++;
+            ASSERT_EQ(ParametreSansPerte(&c), sansPerte) << a << " " << n;
+            ASSERT_EQ(ParametreRice(&c), dct) << a << " " << n;
+        }
+}
+
 TEST(DecoderDct, QualityBytesAndTables)
 {
     uint32_t t[64 * 64];
@@ -250,6 +268,114 @@ TEST(DecoderDct, IntegerIdctWithinOneOfFloatingPoint)
                 attendu = attendu < 0 ? 0 : attendu > 255 ? 255 : attendu;
                 EXPECT_NEAR(sortie[8 * y + x], attendu, 1.0) << essai;
             }
+        }
+    }
+}
+
+// The sums exactly as written out: full products, 64-bit columns. The inverse DCT's short forms
+// (a row of only its DC, rows of zeros after the last non-zero one) must give the same bytes.
+TEST(DecoderDct, IdctShortFormsGiveTheFullProductsBytes)
+{
+    auto reference = [](const int32_t c[64], uint8_t sortie[64]) {
+        int32_t tmp[64];
+        for (int v = 0; v < 8; v++)
+            for (int x = 0; x < 8; x++) {
+                int64_t s = 0;
+                for (int n = 0; n < 8; n++) s += (int64_t)c[8 * v + n] * TableDct[n][x];
+                tmp[8 * v + x] = (int32_t)((s + 512) >> 10);
+            }
+        for (int x = 0; x < 8; x++)
+            for (int y = 0; y < 8; y++) {
+                int64_t s = 0;
+                for (int v = 0; v < 8; v++) s += (int64_t)tmp[8 * v + x] * TableDct[v][y];
+                int p = (int)((s + 32768) >> 16) + 128;
+                sortie[8 * y + x] = (uint8_t)(p < 0 ? 0 : p > 255 ? 255 : p);
+            }
+    };
+    uint32_t etat = 12345;
+    auto hasard = [&](uint32_t n) {
+        etat = etat * 1103515245u + 12345u;
+        return (etat >> 8) % n;
+    };
+    for (int essai = 0; essai < 4000; essai++) {
+        int32_t c[64] = {0};
+        int genre = essai % 6;
+        // 0: DC only, 1: row 0 only, 2: DCs of some rows only, 3: one coefficient anywhere,
+        // 4: sparse, 5: full; every fourth block at the bounds of +/-2560.
+        int32_t limite = essai % 4 == 3 ? 2560 : 1 + (int32_t)hasard(2560);
+        auto valeur = [&] { return essai % 4 == 3 ? (hasard(2) ? limite : -limite) : (int32_t)hasard(2 * limite + 1) - limite; };
+        for (int i = 0; i < 64; i++) {
+            bool pris = genre == 0 ? i == 0
+                        : genre == 1 ? i < 8
+                        : genre == 2 ? i % 8 == 0 && hasard(2)
+                        : genre == 3 ? false
+                        : genre == 4 ? hasard(8) == 0
+                                     : true;
+            if (pris) c[i] = valeur();
+        }
+        if (genre == 3) c[hasard(64)] = valeur();
+        uint8_t attendu[64], obtenu[64];
+        reference(c, attendu);
+        IdctBloc(c, obtenu, 8);
+        ASSERT_EQ(0, memcmp(attendu, obtenu, 64)) << "block " << essai;
+    }
+}
+
+// The reader takes bytes ahead; what it yields, when it underruns and whether it ends cleanly
+// must be those of a reader taking one bit at a time, at every length and mix of reads.
+TEST(LecteurBits, ReadsAheadLikeABitAtATimeReader)
+{
+    uint32_t etat = 777;
+    auto hasard = [&](uint32_t n) {
+        etat = etat * 1103515245u + 12345u;
+        return (etat >> 8) % n;
+    };
+    for (int essai = 0; essai < 3000; essai++) {
+        Octets d(hasard(24));
+        // Runs of ones too, so that long codes and escapes come up.
+        for (uint8_t& o : d) o = hasard(3) ? (uint8_t)hasard(256) : 0xFF;
+        size_t pris = 0;  // bits the model has taken
+        int sous = 0;
+        auto bit = [&] {
+            size_t i = pris++;
+            if (i >= 8 * d.size()) {
+                sous = 1;
+                return 0u;
+            }
+            return (uint32_t)(d[i / 8] >> (7 - i % 8)) & 1;
+        };
+        auto bits = [&](int n) {
+            uint32_t v = 0;
+            for (int k = 0; k < n; k++) v = v << 1 | bit();
+            return v;
+        };
+        LecteurBits l;
+        LecteurInitialiser(&l, d.data(), d.size());
+        ContexteRice contexte;
+        contexte.A = (decltype(contexte.A))(1 + hasard(400));
+        contexte.N = (decltype(contexte.N))(1 + hasard(31));
+        ContexteRice modele = contexte;
+        for (int lecture = 0; lecture < 40; lecture++) {
+            if (hasard(2)) {
+                int n = (int)hasard(17);
+                ASSERT_EQ(LireBits(&l, n), bits(n)) << essai << " read " << lecture;
+            } else {
+                int k = 0;
+                while (k < 13 && (modele.N << (k + 1)) < modele.A) k++;
+                uint32_t m = 0;
+                while (m < 16 && bit()) m++;
+                uint32_t v = m < 16 ? (m << k) | bits(k) : bits(14);
+                modele.A += v;
+                if (++modele.N == 32) {
+                    modele.N = 16;
+                    modele.A /= 2;
+                }
+                ASSERT_EQ(DecoderRice(&l, &contexte), v) << essai << " read " << lecture;
+            }
+            ASSERT_EQ(l.sousCourant, sous) << essai << " read " << lecture;
+            size_t reste = 8 * d.size() - pris;
+            bool propre = !sous && reste < 8 && (reste == 0 || (d.back() & ((1u << reste) - 1)) == 0);
+            ASSERT_EQ(LecteurFiniProprement(&l), propre ? 1 : 0) << essai << " read " << lecture;
         }
     }
 }

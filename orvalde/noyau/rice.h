@@ -19,20 +19,29 @@ inline void MettreAJourRice(ContexteRice* contexte, uint32_t valeur)
     }
 }
 
+// The smallest j >= 0 with N << j >= A (32 for N = 0), from the leading zeros instead of a
+// loop: N << e has the top bit of A, so j is e or e + 1.
+inline int DecalageRice(const ContexteRice* contexte)
+{
+    const uint32_t a = contexte->A, n = contexte->N;
+    if (a <= n) return 0;
+    if (n == 0) return 32;
+    const int e = __builtin_clz(n) - __builtin_clz(a);
+    return (n << e) >= a ? e : e + 1;
+}
+
 // Lossless channels: the smallest k in 0..6 with N << k >= A, else 7.
 inline int ParametreSansPerte(const ContexteRice* contexte)
 {
-    int k = 0;
-    while (k < 7 && (contexte->N << k) < contexte->A) k++;
-    return k;
+    const int j = DecalageRice(contexte);
+    return j < 7 ? j : 7;
 }
 
 // DCT values: the smallest k in 0..12 with N << (k + 1) >= A, else 13.
 inline int ParametreRice(const ContexteRice* contexte)
 {
-    int k = 0;
-    while (k < 13 && (contexte->N << (k + 1)) < contexte->A) k++;
-    return k;
+    const int j = DecalageRice(contexte) - 1;
+    return j < 0 ? 0 : j < 13 ? j : 13;
 }
 
 struct PredictionMed {
@@ -44,14 +53,10 @@ inline PredictionMed PredicteurMed(int a, int b, int c)
 {
     int plusGrand = a > b ? a : b, plusPetit = a < b ? a : b;
     PredictionMed p;
-    if (c >= plusGrand)
-        p.valeur = plusPetit;
-    else if (c <= plusPetit)
-        p.valeur = plusGrand;
-    else
-        p.valeur = a + b - c;
+    // Selects and a sum of comparisons rather than branches: a row of them vectorises.
+    p.valeur = c >= plusGrand ? plusPetit : c <= plusPetit ? plusGrand : a + b - c;
     int d = (c > a ? c - a : a - c) + (c > b ? c - b : b - c);
-    p.classe = d < 3 ? 0 : d <= 8 ? 1 : d <= 24 ? 2 : 3;
+    p.classe = (d >= 3) + (d > 8) + (d > 24);  // 0 below 3, 1 to 8, 2 to 24, 3 above
     return p;
 }
 
@@ -63,4 +68,23 @@ inline PredictionMed PredireVoisins(const uint8_t* canal, int i, int x, int y, i
     if (y == 0) return PredicteurMed(canal[i - 1], canal[i - 1], canal[i - 1]);
     if (x == 0) return PredicteurMed(canal[i - largeur], canal[i - largeur], canal[i - largeur]);
     return PredicteurMed(canal[i - 1], canal[i - largeur], canal[i - largeur - 1]);
+}
+
+// The encoder knows every pixel, so it predicts a whole row of one channel at once: the class
+// and the mapped residual (2r for r in 0..127, 511 - 2r for r in 128..255) of each pixel.
+inline void PredireLigne(const uint8_t* canal, int y, int largeur, uint8_t* classes, uint8_t* residus)
+{
+    const int debut = y * largeur;
+    auto garder = [&](int i, PredictionMed p) {
+        int r = (canal[i] - p.valeur) & 255;
+        classes[i] = (uint8_t)p.classe;
+        residus[i] = (uint8_t)(r <= 127 ? 2 * r : 511 - 2 * r);
+    };
+    if (y == 0) {
+        for (int x = 0; x < largeur; x++) garder(debut + x, PredireVoisins(canal, debut + x, x, 0, largeur));
+        return;
+    }
+    garder(debut, PredireVoisins(canal, debut, 0, y, largeur));
+    for (int i = debut + 1; i < debut + largeur; i++)
+        garder(i, PredicteurMed(canal[i - 1], canal[i - largeur], canal[i - largeur - 1]));
 }
