@@ -96,7 +96,11 @@ struct GrowthWindow {
     uint64_t rebuilt = 0, rebuiltLookups = 0, rebuiltReads = 0;
 };
 
-std::string Memo(int i) { return i % 50 ? "contact sur 14 MHz, 599" : std::string(300, 'r'); }
+// Remarks of 23 to 102 characters, one in 50 of 300 out of the row: pages keep leftovers of
+// various sizes, so the free-space maps grow with the table.
+std::string Memo(int i) {
+    return i % 50 ? "contact sur 14 MHz, 599" + std::string((size_t)(i * 37 % 80), '.') : std::string(300, 'r');
+}
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
