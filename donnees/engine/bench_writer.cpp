@@ -6,6 +6,12 @@
 // counted apart), beside the same inserts into SQLite without sync, one statement per row in
 // its own transaction and all in one transaction. Page writes are counted through the handle's
 // write-page operation; the checker runs once at the end.
+//
+// 32-bit figures: the same program built with -m32 (SQLite's i386 library linked through a
+// libsqlite3.so link in DIR):
+//   cmake -S . -B build/bench32 -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchain-bench.cmake -DQUILOR_ONLY=donnees \
+//     -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS="-m32 -LDIR"
+//   cmake --build build/bench32 --target bench-writer && build/bench32/bin/bench-writer
 #include <sqlite3.h>
 
 #include <chrono>
@@ -96,7 +102,11 @@ struct GrowthWindow {
     uint64_t rebuilt = 0, rebuiltLookups = 0, rebuiltReads = 0;
 };
 
-std::string Memo(int i) { return i % 50 ? "contact sur 14 MHz, 599" : std::string(300, 'r'); }
+// Remarks of 23 to 102 characters, one in 50 of 300 out of the row: pages keep leftovers of
+// various sizes, so the free-space maps grow with the table.
+std::string Memo(int i) {
+    return i % 50 ? "contact sur 14 MHz, 599" + std::string((size_t)(i * 37 % 80), '.') : std::string(300, 'r');
+}
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
@@ -211,7 +221,7 @@ int main() {
                sqliteAll / rate);
     }
     printf("  (demandes : pages demandees au cache par insertion sans reconstruction d'index ; lues : lues dans le fichier ;\n"
-           "   rapport : SQLite / moteur ; en 32 bits : le meme programme construit avec -m32, voir build/bench32)\n");
+           "   rapport : SQLite / moteur ; en 32 bits : voir l'en-tete de bench_writer.cpp)\n");
 
     // Seeks: the pages a search visits are the tree's levels.
     IndexDefinition* byCallIndex = &journal->indexes[1];

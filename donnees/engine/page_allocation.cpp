@@ -122,20 +122,35 @@ int UpdateUsageMap(DatabaseHandle* database, uint32_t mapRowId, uint32_t page, i
     return 1;
 }
 
+// A listed page's note: what a read showed of its type, slots and free space.
+enum : uint32_t { NoteKnown = 0x80000000u, NoteDataPage = 0x40000000u };
+
+static uint32_t RoomNote(const uint8_t* bytes) {
+    uint32_t slots = Load16(bytes + 12);
+    uint32_t note = NoteKnown | (slots < MaxRowsPerPage ? slots : MaxRowsPerPage) << 12;
+    if (bytes[0] == DataPageType) note |= NoteDataPage | static_cast<uint32_t>(DataPageFreeSpace(bytes));
+    return note;
+}
+
 // The last page of the free-space map with room for the row, or -1. Searched from the map's
 // end: the first page that qualifies there is the last one a walk from the start would keep.
+// What a page showed is kept beside the map until that page changes.
 static int64_t PageWithRoom(DatabaseHandle* database, uint32_t freeMap, uint32_t needed, int64_t avoid) {
     const uint32_t* pages;
+    uint32_t* notes;
     uint32_t count;
-    ListUsageMap(database, freeMap, UINT32_MAX, &pages, &count);
+    ListUsageMap(database, freeMap, UINT32_MAX, &pages, &count, &notes);
     for (uint32_t i = count; i-- > 0;) {
         uint32_t page = pages[i];
         if (page == avoid || page >= database->pages) continue;
-        int cached = GetPage(database, page);
-        if (cached < 0) continue;
-        const uint8_t* bytes = PageBytes(database, cached);
-        if (bytes[0] == DataPageType && static_cast<uint32_t>(DataPageFreeSpace(bytes)) >= needed &&
-            Load16(bytes + 12) < MaxRowsPerPage)
+        uint32_t note = notes ? notes[i] : 0;
+        if (!note) {
+            int cached = GetPage(database, page);
+            if (cached < 0) continue;
+            note = RoomNote(PageBytes(database, cached));
+            if (notes) notes[i] = note;
+        }
+        if ((note & NoteDataPage) && (note & 0xFFF) >= needed && (note >> 12 & 0x3FF) < MaxRowsPerPage)
             return page;
     }
     return -1;

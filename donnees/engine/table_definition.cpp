@@ -323,7 +323,7 @@ int WriteColumnLength(DatabaseHandle* database, TableDefinition* table, int32_t 
 int CollectTablePages(DatabaseHandle* database, TableDefinition* table) {
     const uint32_t* pages;
     uint32_t count;
-    if (!ListUsageMap(database, table->usageMap, database->pages, &pages, &count)) {
+    if (!ListUsageMap(database, table->usageMap, database->pages, &pages, &count, nullptr)) {
         RecordError(database, "carte des pages d'une table illisible");
         return 0;
     }

@@ -74,16 +74,20 @@ int WalkUsageMap(DatabaseHandle* database, uint32_t mapRowId, int (*found)(void*
 }
 
 // Page lists of whole walks, kept while none of the pages they were read from changes: the
-// map row's page and its bitmap pages. The page cache tells of every page about to change.
+// map row's page and its bitmap pages (then the list is stale and walked again). Beside each
+// listed page a note of the caller's, kept while that page does not change, also into the
+// next walk of the map. The page cache tells of every page about to change.
 enum { KeptMaps = 16, KeptBitmapPages = 8 };
 
 struct KeptMap {
     uint32_t mapRowId;
     uint32_t* pages;  // none: the slot is free
+    uint32_t* notes;  // one per page, 0 when none; made on the first ask
     uint32_t count;
     uint32_t sources[1 + KeptBitmapPages];
     uint32_t sourceCount;
     uint32_t lastUse;
+    uint8_t stale;  // a source page changed: walk again, keeping the notes
 };
 
 struct MapKnowledge {
@@ -94,7 +98,20 @@ struct MapKnowledge {
 
 static void DropKeptMap(KeptMap& map) {
     free(map.pages);
+    free(map.notes);
     map.pages = nullptr;
+    map.notes = nullptr;
+}
+
+// The note of the page forgotten, when the map lists it.
+static void ForgetNote(KeptMap& map, uint32_t page) {
+    uint32_t low = 0, high = map.count;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        if (map.pages[middle] < page) low = middle + 1;
+        else high = middle;
+    }
+    if (low < map.count && map.pages[low] == page) map.notes[low] = 0;
 }
 
 static void ForgetMapPages(DatabaseHandle* database, uint32_t page) {
@@ -110,10 +127,8 @@ static void ForgetMapPages(DatabaseHandle* database, uint32_t page) {
     for (KeptMap& map : knowledge->maps) {
         if (!map.pages) continue;
         for (uint32_t i = 0; i < map.sourceCount; i++)
-            if (map.sources[i] == page) {
-                DropKeptMap(map);
-                break;
-            }
+            if (map.sources[i] == page) map.stale = 1;
+        if (map.notes) ForgetNote(map, page);
     }
 }
 
@@ -140,9 +155,10 @@ static int AddPage(void* user, uint32_t page) {
 }
 
 int ListUsageMap(DatabaseHandle* database, uint32_t mapRowId, uint32_t stopAt, const uint32_t** pages,
-                 uint32_t* count) {
+                 uint32_t* count, uint32_t** notes) {
     *pages = nullptr;
     *count = 0;
+    if (notes) *notes = nullptr;
     MapKnowledge* knowledge = (MapKnowledge*)database->pageKnowledge;
     if (!knowledge) {
         knowledge = (MapKnowledge*)calloc(1, sizeof(MapKnowledge));
@@ -150,10 +166,17 @@ int ListUsageMap(DatabaseHandle* database, uint32_t mapRowId, uint32_t stopAt, c
         database->pageKnowledge = knowledge;
         database->forgetPage = ForgetMapPages;
     }
+    KeptMap* stale = nullptr;
     for (KeptMap& map : knowledge->maps) {
         if (!map.pages || map.mapRowId != mapRowId) continue;
+        if (map.stale) {
+            stale = &map;
+            break;
+        }
         map.lastUse = ++knowledge->clock;
         *pages = map.pages;
+        if (notes && !map.notes) map.notes = (uint32_t*)calloc(map.count ? map.count : 1, sizeof(uint32_t));
+        if (notes) *notes = map.notes;
         // Kept lists are whole walks: the pages before the first one from stopAt on are
         // what a walk stopping there meets.
         uint32_t n = map.count;
@@ -168,15 +191,28 @@ int ListUsageMap(DatabaseHandle* database, uint32_t mapRowId, uint32_t stopAt, c
     sources[0] = mapRowId >> 8;
     int walked = Walk(database, mapRowId, AddPage, &list, sources + 1, KeptBitmapPages, &bitmapCount);
     if (walked && bitmapCount <= KeptBitmapPages) {
-        KeptMap* slot = &knowledge->maps[0];
-        for (KeptMap& map : knowledge->maps) {
-            if (!map.pages) {
-                slot = &map;
-                break;
+        KeptMap* slot = stale;
+        uint32_t* kept = nullptr;
+        if (slot && slot->notes && (kept = (uint32_t*)calloc(list.count ? list.count : 1, sizeof(uint32_t)))) {
+            // Both lists are in increasing order: the notes follow their pages.
+            for (uint32_t i = 0, k = 0; i < list.count; i++) {
+                while (k < slot->count && slot->pages[k] < list.pages[i]) k++;
+                if (k < slot->count && slot->pages[k] == list.pages[i]) kept[i] = slot->notes[k];
             }
-            if (map.lastUse < slot->lastUse) slot = &map;
+        }
+        if (!slot) {
+            slot = &knowledge->maps[0];
+            for (KeptMap& map : knowledge->maps) {
+                if (!map.pages) {
+                    slot = &map;
+                    break;
+                }
+                if (map.lastUse < slot->lastUse) slot = &map;
+            }
         }
         DropKeptMap(*slot);
+        slot->stale = 0;
+        slot->notes = kept;
         slot->mapRowId = mapRowId;
         slot->pages = list.pages;
         slot->count = list.count;
@@ -185,8 +221,11 @@ int ListUsageMap(DatabaseHandle* database, uint32_t mapRowId, uint32_t stopAt, c
         slot->lastUse = ++knowledge->clock;
         *pages = slot->pages;
         *count = slot->count;
+        if (notes && !slot->notes) slot->notes = (uint32_t*)calloc(slot->count ? slot->count : 1, sizeof(uint32_t));
+        if (notes) *notes = slot->notes;
         return 1;
     }
+    if (stale) DropKeptMap(*stale);
     // Not kept: the list lives until the next walk that is not kept either.
     free(knowledge->scratch);
     knowledge->scratch = list.pages;
