@@ -176,6 +176,10 @@ function(quilor_wine_bench name)
   endif()
   add_dependencies(benches-wine ${name})
 endfunction()
+# Its former name, still called by work begun before win32 ran its benchmarks too.
+function(quilor_win64_bench name)
+  quilor_wine_bench(${name})
+endfunction()
 
 # quilor_bench(NAME SOURCES ... [LIBS ...])
 #   A benchmark program: built only by `./quilor bench` (optimised, no sanitizers), as a Linux
