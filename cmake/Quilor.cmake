@@ -13,8 +13,7 @@ if(QUILOR_TARGET STREQUAL "win32" OR QUILOR_TARGET STREQUAL "win64")
 else()
   set(QUILOR_WINDOWS OFF)
 endif()
-# Tests run on every target but win32 (32-bit Windows programs cannot run on these machines).
-if(QUILOR_TARGET STREQUAL "win32" OR QUILOR_TARGET STREQUAL "bench" OR QUILOR_TARGET STREQUAL "fuzz")
+if(QUILOR_TARGET STREQUAL "bench" OR QUILOR_TARGET STREQUAL "fuzz")
   set(QUILOR_RUN_TESTS OFF)
 else()
   set(QUILOR_RUN_TESTS ON)
@@ -25,7 +24,16 @@ if(QUILOR_TARGET STREQUAL "fuzz")
   file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/seeds)
 endif()
 
-if(QUILOR_TARGET STREQUAL "win64")
+# Both Windows targets run their tests under Wine, each in a prefix of its own: win64 with the
+# 64-bit loader, win32 with the 32-bit one (its prefix, made by that loader, runs both kinds).
+# One 64-bit server serves either prefix.
+if(QUILOR_WINDOWS)
+  if(QUILOR_TARGET STREQUAL "win32")
+    set(QUILOR_WINE_LOADER /usr/lib/wine/wine)
+  else()
+    set(QUILOR_WINE_LOADER /usr/lib/wine/wine64)
+  endif()
+  set(QUILOR_WINESERVER /usr/lib/wine/wineserver64)
   set(QUILOR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-run @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -90,7 +98,7 @@ endfunction()
 # just as much, so it takes a slot too, and those two locks are then no longer needed.
 function(quilor_window_slot name window locks_var)
   set(locks ${${locks_var}})
-  if(QUILOR_TARGET STREQUAL "win64" AND (window OR "quilor_ini" IN_LIST locks OR "com_ports" IN_LIST locks))
+  if(QUILOR_WINDOWS AND (window OR "quilor_ini" IN_LIST locks OR "com_ports" IN_LIST locks))
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "displays:1")
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QUILOR_WINDOW_TEST=1")
     list(REMOVE_ITEM locks quilor_ini com_ports)
@@ -102,7 +110,7 @@ endfunction()
 
 # quilor_test(NAME SOURCES ... [LIBS ...] [WINDOWS] [WINDOW] [NATIVE] [LOCKS ...] [ARGS ...])
 #   A GoogleTest program, registered with CTest as one test.
-#   default: portable, runs on native, native32 and win64.
+#   default: portable, runs on every target.
 #   WINDOWS: Windows only (runs under Wine). WINDOW: opens windows, runs on a display slot of its own.
 #   NATIVE: only on the 64-bit Linux build. LOCKS: CTest resource locks (for example quilor_ini).
 function(quilor_test name)
@@ -139,10 +147,10 @@ endfunction()
 
 # quilor_script_test(NAME COMMAND ... [WINDOW] [LOCKS ...])
 #   A test driven by a script (shell or Python) on the Windows build, for example a program
-#   started under Wine against a simulator on a serial pty. Runs only on win64.
+#   started under Wine against a simulator on a serial pty. Runs on win32 and win64.
 function(quilor_script_test name)
   cmake_parse_arguments(A "WINDOW" "TIMEOUT" "COMMAND;LOCKS;DEPENDS" ${ARGN})
-  if(NOT QUILOR_TARGET STREQUAL "win64")
+  if(NOT QUILOR_WINDOWS)
     return()
   endif()
   # slot-run gives a window test its display and prefix before the script reads WINEPREFIX.
@@ -160,23 +168,32 @@ function(quilor_script_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT})
 endfunction()
 
-# quilor_win64_bench(NAME): a benchmark of Windows code, built in the win64 tree with the
-# benches-win64 target and run under Wine by ./quilor bench.
-function(quilor_win64_bench name)
-  if(NOT TARGET benches-win64)
-    add_custom_target(benches-win64)
+# quilor_wine_bench(NAME): a benchmark of Windows code, built in the win32 and win64 trees with
+# the benches-wine target and run under each one's Wine by ./quilor bench.
+function(quilor_wine_bench name)
+  if(NOT TARGET benches-wine)
+    add_custom_target(benches-wine)
   endif()
-  add_dependencies(benches-win64 ${name})
+  add_dependencies(benches-wine ${name})
+endfunction()
+# Its former name, still called by work begun before win32 ran its benchmarks too.
+function(quilor_win64_bench name)
+  quilor_wine_bench(${name})
 endfunction()
 
 # quilor_bench(NAME SOURCES ... [LIBS ...])
-#   A benchmark program: built only by `./quilor bench` (optimised, no sanitizers).
+#   A benchmark program: built only by `./quilor bench` (optimised, no sanitizers), as a Linux
+#   program and, where it builds for Windows, in the Windows trees to run under Wine.
 function(quilor_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT QUILOR_TARGET STREQUAL "bench")
+  if(QUILOR_WINDOWS)
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+    quilor_wine_bench(${name})
+  elseif(QUILOR_TARGET STREQUAL "bench")
+    add_executable(${name} ${A_SOURCES})
+  else()
     return()
   endif()
-  add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   set_property(GLOBAL APPEND PROPERTY QUILOR_BENCHES ${name})
 endfunction()

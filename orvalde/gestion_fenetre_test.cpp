@@ -243,7 +243,7 @@ TEST_F(Gestion, WakeButtonBoxesAndPacketsThroughTheSeam)
     EcrireReglage("Gestion 192.168.1.20", "mac", "00:11:22:33:44:55");
     Adresse("192.168.1.20");
     SendMessageW(principale, WM_COMMAND, IdReveiller, 0);
-    EXPECT_EQ(destinations.size(), 12u);
+    ASSERT_EQ(destinations.size(), 12u);
     EXPECT_EQ(destinations[2].first, 0xC0A801FFu);
     EXPECT_EQ(Texte(GetDlgItem(principale, IdEtat)),
               u"Signal de réveil envoyé à 00:11:22:33:44:55. Un PC met souvent 20 à 60 secondes à démarrer.");

@@ -42,7 +42,14 @@ struct DoublureEssai {
       : fixture(Temporaire((std::string(nom) + ".quilor.txt").c_str())), journal(Temporaire((std::string(nom) + ".log").c_str())) {
     FixerDoublure(fixture, texte, journal);
   }
-  void Changer(const std::string &texte) const { EcrireFichier(fixture, texte); }
+  // Replaced whole, never rewritten in place: the stand-in reads the file at every call and must
+  // see the old lines or the new ones, not the empty file between truncation and write.
+  void Changer(const std::string &texte) const {
+    std::string nouveau = fixture + ".nouveau";
+    EcrireFichier(nouveau, texte);
+    for (int essai = 0; essai < 200 && !MoveFileExA(nouveau.c_str(), fixture.c_str(), MOVEFILE_REPLACE_EXISTING); essai++)
+      Sleep(5);
+  }
   std::string Appels() const { return LireFichier(journal); }
   ~DoublureEssai() {
     SetEnvironmentVariableA("QUILOR_STANDIN", nullptr);

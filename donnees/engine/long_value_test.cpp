@@ -79,7 +79,7 @@ TEST(CompressedText, StoredFormsOfTexts) {
     };
     for (const Case& c : cases) EXPECT_EQ(Stored(c.compressible, c.text), c.expected);
     std::vector<uint8_t> longest = Stored(1, std::u16string(1024, u'a'));
-    EXPECT_EQ(longest.size(), 1026u);
+    ASSERT_EQ(longest.size(), 1026u);
     EXPECT_EQ(longest[0], 0xFF);
     EXPECT_EQ(Stored(1, std::u16string(1025, u'a')).size(), 2050u);
 }

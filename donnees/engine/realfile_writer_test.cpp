@@ -34,10 +34,11 @@ std::string Narrow(const char16_t* text) {
 struct Copy {
     std::string path;
     OpenDatabaseEntry* entry = nullptr;
-    explicit Copy(const char* fixture) {
+    explicit Copy(const char* fixture) { Make(fixture); }
+    void Make(const char* fixture) {
         std::string folder = MakeTempFolder("realwrite");
         path = folder + "/" + fixture;
-        EXPECT_TRUE(CopyFileBytes(std::string(QUILOR_FIXTURES) + "/jet/" + fixture, path));
+        ASSERT_TRUE(CopyFileBytes(std::string(QUILOR_FIXTURES) + "/jet/" + fixture, path)) << fixture;
         Open();
     }
     void Open() {
@@ -52,7 +53,8 @@ struct Copy {
     ~Copy() {
         if (entry) ReleaseOpenDatabase(entry);
     }
-    DatabaseHandle* Database() { return entry->database; }
+    // Null when the copy or the open failed: each test ASSERTs on it before going on.
+    DatabaseHandle* Database() { return entry ? entry->database : nullptr; }
     TableDefinition* Table(const char16_t* name) {
         TableDefinition* t = FindTable(entry->database, name);
         EXPECT_NE(t, nullptr) << Narrow(name);
@@ -137,6 +139,7 @@ size_t DistinctKeys(DatabaseHandle* database, TableDefinition* table, int column
 TEST(RealFileWrites, DateTestDatabaseTakesInsertsUpdatesAndDeletesInThreeTables) {
     Copy copy("DateTestDatabase.mdb");
     DatabaseHandle* database = copy.Database();
+    ASSERT_NE(database, nullptr);
     std::string error;
 
     // DateTest: dates, a Memo through the long-value maps, compressed text. Rows fill its
@@ -216,6 +219,7 @@ TEST(RealFileWrites, DateTestDatabaseTakesInsertsUpdatesAndDeletesInThreeTables)
 
     copy.Reopen();
     database = copy.Database();
+    ASSERT_NE(database, nullptr);
     // Every table reads back and agrees with its indexes.
     for (int32_t i = 0; i < database->catalogCount; ++i) {
         if (database->catalog[i].type != CatalogTable) continue;
@@ -265,6 +269,7 @@ bool SystemTable(const char16_t* name) {
 TEST(RealFileWrites, H1N1IndexesAgreeBeforeAndAfterThousandsOfChanges) {
     Copy copy("H1N1ClinicalLongForm.mdb");
     DatabaseHandle* database = copy.Database();
+    ASSERT_NE(database, nullptr);
     int indexes = 0, can = 0, uniqueOrKey = 0;
     for (int32_t i = 0; i < database->catalogCount; ++i) {
         if (database->catalog[i].type != CatalogTable || SystemTable(database->catalog[i].name)) continue;
@@ -358,6 +363,7 @@ TEST(RealFileWrites, H1N1IndexesAgreeBeforeAndAfterThousandsOfChanges) {
 
     copy.Reopen();
     database = copy.Database();
+    ASSERT_NE(database, nullptr);
     fields = copy.Table(u"metaFields");
     codes = copy.Table(u"codecounty_fips");
     EXPECT_EQ(fields->rowCount, 1640 + 1000 - 500);
@@ -382,6 +388,7 @@ namespace {
 TEST(RealFileWrites, H1N1PrimaryKeysRefuseANullFirstColumn) {
     Copy copy("H1N1ClinicalLongForm.mdb");
     DatabaseHandle* database = copy.Database();
+    ASSERT_NE(database, nullptr);
     int checked = 0;
     for (int32_t i = 0; i < database->catalogCount; ++i) {
         if (database->catalog[i].type != CatalogTable || SystemTable(database->catalog[i].name)) continue;

@@ -75,6 +75,7 @@ protected:
 
 TEST_F(Statements, DeleteRemovesOnlyTheRowsTheWhereAccepts) {
     OpenDatabaseEntry* entry = Build();
+    ASSERT_NE(entry, nullptr);
     int32_t changes = entry->changeCount;
     Outcome o = Execute(entry, "DELETE * FROM t WHERE x IS NULL");
     EXPECT_EQ(o.hresult, 0) << o.error;
@@ -82,6 +83,7 @@ TEST_F(Statements, DeleteRemovesOnlyTheRowsTheWhereAccepts) {
     EXPECT_EQ(entry->changeCount, changes + 1);
     EXPECT_EQ(Execute(entry, "DELETE t.* FROM t WHERE n = 1").affected, 1);
     entry = Reopen();
+    ASSERT_NE(entry, nullptr);
     Outcome rest = Execute(entry, "SELECT n FROM t");
     EXPECT_EQ(rest.rows, 5u);
     EXPECT_EQ(FindTable(entry->database, u"t")->rowCount, 5);
@@ -146,6 +148,7 @@ TEST_F(Statements, AMisspelledColumnGivenValuesChangesNothing) {
 
 TEST_F(Statements, InsertWritesOneRowAndNamesUnknownFields) {
     OpenDatabaseEntry* entry = Build();
+    ASSERT_NE(entry, nullptr);
     int32_t changes = entry->changeCount;
     Outcome o = Execute(entry, "INSERT INTO t (n, nom) VALUES (100, 'z' & 'y');");
     EXPECT_EQ(o.hresult, 0) << o.error;
@@ -173,6 +176,7 @@ TEST_F(Statements, InsertWritesOneRowAndNamesUnknownFields) {
         EXPECT_EQ(entry->changeCount, before) << c.sql;
     }
     entry = Reopen();
+    ASSERT_NE(entry, nullptr);
     EXPECT_EQ(Column(entry, "SELECT nom FROM t WHERE n >= 100 ORDER BY n"), "zy w ");
     EXPECT_EQ(Column(entry, "SELECT x FROM t WHERE n = 100"), "NULL ");
     EXPECT_EQ(FindTable(entry->database, u"t")->rowCount, 12);
@@ -180,6 +184,7 @@ TEST_F(Statements, InsertWritesOneRowAndNamesUnknownFields) {
 
 TEST_F(Statements, UpdateChangesEveryAcceptedRowOnce) {
     OpenDatabaseEntry* entry = Build();
+    ASSERT_NE(entry, nullptr);
     Outcome o = Execute(entry, "UPDATE t SET n = n + 1");
     EXPECT_EQ(o.hresult, 0) << o.error;
     EXPECT_EQ(o.affected, 10);
@@ -191,12 +196,14 @@ TEST_F(Statements, UpdateChangesEveryAcceptedRowOnce) {
     EXPECT_EQ(tooLong.affected, 0);
     EXPECT_EQ(Execute(entry, "UPDATE t SET absent = 1").error, "No value given for one or more required parameters. (absent)");
     entry = Reopen();
+    ASSERT_NE(entry, nullptr);
     EXPECT_EQ(Column(entry, "SELECT n FROM t ORDER BY n"), "1 2 3 4 5 6 7 8 9 10 ");
     EXPECT_EQ(Column(entry, "SELECT COUNT(*) FROM t WHERE x = 0 AND nom LIKE '%-longer-text'"), "4 ");
 }
 
 TEST_F(Statements, AlterTableWidensATextColumnOnly) {
     OpenDatabaseEntry* entry = Build();
+    ASSERT_NE(entry, nullptr);
     struct Case {
         const char* sql;
         const char* error;
@@ -218,6 +225,7 @@ TEST_F(Statements, AlterTableWidensATextColumnOnly) {
         EXPECT_EQ(entry->changeCount, changes + (c.error[0] ? 0 : 1)) << c.sql;
     }
     entry = Reopen();
+    ASSERT_NE(entry, nullptr);
     TableDefinition* table = FindTable(entry->database, u"t");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->columns[2].length, 100);
@@ -226,6 +234,7 @@ TEST_F(Statements, AlterTableWidensATextColumnOnly) {
 
 TEST_F(Statements, ReadOnlyDatabaseRefusesChanges) {
     OpenDatabaseEntry* entry = Build(1);
+    ASSERT_NE(entry, nullptr);
     int32_t changes = entry->changeCount;
     for (const char* sql : {"DELETE FROM t", "ALTER TABLE t ALTER COLUMN nom TEXT(50)"}) {
         Outcome o = Execute(entry, sql);
@@ -237,6 +246,7 @@ TEST_F(Statements, ReadOnlyDatabaseRefusesChanges) {
 
 TEST_F(Statements, RefusedStatementsAreLoggedOnceWhileTheTraceIsOff) {
     OpenDatabaseEntry* entry = Build();
+    ASSERT_NE(entry, nullptr);
     LogCapture log;
     Outcome o = Execute(entry, "DELETE FROM nosuch");
     EXPECT_EQ(o.hresult, (int32_t)0x80040E37u);

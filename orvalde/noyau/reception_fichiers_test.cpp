@@ -100,7 +100,7 @@ protected:
     {
         EXPECT_EQ(Traiter(Offre(d.size(), nom)), ReceptionContinue);
         EXPECT_FALSE(offres.empty());
-        if (RepondreOffre(offres.back(), 1, dossier.c_str(), DossierTelechargements) != OffreAcceptee) return u"";
+        if (offres.empty() || RepondreOffre(offres.back(), 1, dossier.c_str(), DossierTelechargements) != OffreAcceptee) return u"";
         std::u16string partiel = ReceptionCourante.cheminPartiel;
         EXPECT_TRUE(memoire.fichiers.count(partiel));
         for (size_t i = 0; i < d.size(); i += 16384) EXPECT_EQ(Traiter(Donnees(d.substr(i, 16384))), ReceptionContinue);
@@ -228,7 +228,7 @@ TEST_F(EssaiReceptionFichier, FolderWithoutRoomOrFileThatCannotBeMadeIsRefused)
 TEST_F(EssaiReceptionFichier, SizesUpTo2GiBAreOfferedAndOneByteMoreIsRefusedWithStatus3)
 {
     EXPECT_EQ(Traiter(Offre(1ull << 31, "grand.bin")), ReceptionContinue);
-    EXPECT_EQ(offres.size(), 1u);
+    ASSERT_EQ(offres.size(), 1u);
     EXPECT_EQ(ReceptionCourante.etat, EtatOffert);
     EXPECT_EQ(RepondreOffre(offres.back(), 0, Dossier.c_str(), 2), OffreRefusee);
     EXPECT_EQ(Dernier(), (std::vector<uint8_t>{12, 3}));

@@ -495,7 +495,7 @@ TEST_F(Micro, EmptyBuffersGoBackWithoutASend)
     t.join();
     EXPECT_TRUE(envoyes.empty());
     EXPECT_TRUE(postes.empty());
-    EXPECT_EQ(entree.ouvertures.size(), 1u);
+    ASSERT_EQ(entree.ouvertures.size(), 1u);
     EXPECT_EQ(entree.ouvertures[0].first, 48000u);
 }
 

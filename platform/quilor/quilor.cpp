@@ -30,8 +30,9 @@ char *LireFixture(void) {
     if (point && (!barre || point > barre)) *point = 0;
     strcat(chemin, ".quilor.txt");
   }
-  HANDLE f = CreateFileA(chemin, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  // FILE_SHARE_DELETE: a test may replace the fixture by a rename while a call reads it.
+  HANDLE f = CreateFileA(chemin, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return nullptr;
   DWORD taille = GetFileSize(f, nullptr);
   char *texte = taille == INVALID_FILE_SIZE ? nullptr : static_cast<char *>(malloc(taille + 1));

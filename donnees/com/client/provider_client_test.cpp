@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -871,6 +872,7 @@ TEST(ProviderEditing, UpdateAddNewAndDeleteReachTheFile) {
 
 TEST(ProviderEditing, ReadOnlyConnectionsRefuseWrites) {
     std::wstring path = CopyOfFixture("DateTestDatabase.mdb", "client-readonly.mdb");
+    ASSERT_FALSE(path.empty());
     AdoConnection* connection = nullptr;
     ASSERT_EQ(S_OK, Create(ConnectionClassId, ConnectionInterfaceNumber, &connection));
     connection->slots->put_Mode(connection, 1);
@@ -1258,7 +1260,7 @@ TEST(ProviderLimits, PositionsAndPagesAtTheIntegerLimits) {
     ADO_LONGPTR position = 0;
     recordset->slots->get_AbsolutePosition(recordset, &position);
     EXPECT_EQ(5, position);
-    const ADO_LONGPTR huge = ADO_LONGPTR(~0ull >> 1);
+    const ADO_LONGPTR huge = std::numeric_limits<ADO_LONGPTR>::max();  // 32 bits on i686, 64 on x86_64
     for (ADO_LONGPTR bad : {ADO_LONGPTR(3), ADO_LONGPTR(0), -huge, huge}) {
         EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->put_AbsolutePage(recordset, bad)) << bad;
         EXPECT_EQ(HRESULT(0x800A0BB9), recordset->slots->put_AbsolutePosition(recordset, bad == 3 ? 7 : bad)) << bad;

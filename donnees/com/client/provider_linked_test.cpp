@@ -229,6 +229,7 @@ TEST_F(Linked, OpenLogLineMasksPasswordsAndOpensReadOnlyInMode1) {
 
 TEST_F(Linked, RollbackAfterAWriteSaysTheWritesStay) {
     std::wstring path = TempCopy("linked-rollback.mdb");
+    ASSERT_FALSE(path.empty());
     AdoConnection* connection = Make<AdoConnection>(ConnectionClassId, ConnectionInterfaceNumber);
     BSTR string = SysAllocString((L"Data Source=" + path).c_str());
     ASSERT_EQ(S_OK, connection->slots->Open(connection, string, nullptr, nullptr, 0));
@@ -340,6 +341,7 @@ IConnectionPoint* PointOf(AdoConnection* connection) {
 
 TEST_F(Linked, SinksMayDropTheLastReferenceInsideEveryEvent) {
     std::wstring path = TempCopy("linked-events.mdb");
+    ASSERT_FALSE(path.empty());
     BSTR string = SysAllocString((L"Data Source=" + path).c_str());
     for (int event = 0; event < 5; event++) {
         AdoConnection* connection = Make<AdoConnection>(ConnectionClassId, ConnectionInterfaceNumber);
@@ -413,6 +415,7 @@ TEST_F(Linked, ASinkMayUnsubscribeItselfDuringItsCall) {
 
 TEST_F(Linked, CompactDatabaseCopiesByteForByteAndNeverOverwrites) {
     std::wstring source = TempCopy("linked-compact-source.mdb");
+    ASSERT_FALSE(source.empty());
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
     std::string destination = std::string(folder) + "linked-compact-copy.mdb";
@@ -452,6 +455,7 @@ TEST_F(Linked, CompactDatabaseCopiesByteForByteAndNeverOverwrites) {
 
 TEST_F(Linked, AFieldCountsItsRecordsetAndAnswersClosedAfterClose) {
     std::wstring path = TempCopy("linked-field.mdb");
+    ASSERT_FALSE(path.empty());
     Connection* connection = NewConnection();
     BSTR string = SysAllocString((L"Data Source=" + path).c_str());
     ASSERT_EQ(S_OK, OpenConnection(connection, string, nullptr, nullptr, 0));
@@ -541,6 +545,7 @@ TEST_F(Linked, CommandParametersFollowTheirRules) {
 
 TEST_F(Linked, ARecordsetTakesItsSourceFromACommandOfThisProvider) {
     std::wstring path = TempCopy("linked-command.mdb");
+    ASSERT_FALSE(path.empty());
     AdoCommand* command = Make<AdoCommand>(CommandClassId, CommandInterfaceNumber);
     VARIANT text;
     VariantInit(&text);
@@ -695,6 +700,7 @@ TEST_F(Linked, SafeArrayCountsNearTwoToThe31AreRefusedWithoutReadingPastTheData)
     const ULONG counts[] = {0x80000000u, 0x80000001u, 0xFFFFFFFFu};
     const LONG lowers[] = {0, -5, 0x7FFFFFFF};
     std::wstring path = TempCopy("linked-arrays.mdb");
+    ASSERT_FALSE(path.empty());
     Connection* connection = NewConnection();
     BSTR string = SysAllocString((L"Data Source=" + path).c_str());
     ASSERT_EQ(S_OK, OpenConnection(connection, string, nullptr, nullptr, 0));
@@ -756,6 +762,7 @@ TEST_F(Linked, SafeArrayCountsNearTwoToThe31AreRefusedWithoutReadingPastTheData)
 
 TEST_F(Linked, WillConnectMayCancelOrReplaceTheConnectionString) {
     std::wstring path = TempCopy("linked-willconnect.mdb");
+    ASSERT_FALSE(path.empty());
     AdoConnection* connection = Make<AdoConnection>(ConnectionClassId, ConnectionInterfaceNumber);
     IConnectionPoint* point = PointOf(connection);
     Sink sink;

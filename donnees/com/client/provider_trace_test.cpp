@@ -77,7 +77,7 @@ TEST(CallTrace, EverySlotOfEveryBuiltKindLogsItsDeclaredMember) {
     GetTempPathA(MAX_PATH, folder);
     std::string to = std::string(folder) + "trace.mdb";
     SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    CopyFileA(from.c_str(), to.c_str(), FALSE);
+    ASSERT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << from;  // never an earlier run's copy
     BSTR text = SysAllocString((L"Data Source=" + std::wstring(to.begin(), to.end())).c_str());
     ASSERT_EQ(S_OK, OpenConnection(own, text, nullptr, nullptr, 0));
     SysFreeString(text);
@@ -232,7 +232,7 @@ Connection* OpenFixture(const char* name, const char* as) {
     GetTempPathA(MAX_PATH, folder);
     std::string to = std::string(folder) + as;
     SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    CopyFileA(from.c_str(), to.c_str(), FALSE);
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) return nullptr;  // never an earlier run's copy
     SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
     Connection* connection = NewConnection();
     BSTR text = SysAllocString((L"Data Source=" + std::wstring(to.begin(), to.end())).c_str());
