@@ -8,9 +8,13 @@
 #include <cstring>
 #include <vector>
 
+// The references are linked where the build finds them (the Linux benchmark build); elsewhere,
+// as in the Windows trees, the codecs' own figures stand alone.
+#ifdef ECRAN_REFERENCES
 // jpeglib.h needs stdio.h and stddef.h before it.
 #include <jpeglib.h>
 #include <zlib.h>
+#endif
 
 #include "autotest_codecs.h"
 #include "ecran.h"
@@ -37,6 +41,7 @@ struct Mesure {
     size_t octets;
 };
 
+#ifdef ECRAN_REFERENCES
 // The frame as R, G, B bytes, which both libraries take.
 std::vector<uint8_t> Rgb(const std::vector<uint32_t>& image)
 {
@@ -125,18 +130,23 @@ Mesure Zlib(const std::vector<uint8_t>& rgb, int niveau)
     if (sortie != rgb) m.decodage = -1;
     return m;
 }
+#endif
 
 }  // namespace
 
 int main()
 {
     const std::vector<uint32_t> source = ImageBanc();
+#ifdef ECRAN_REFERENCES
     const std::vector<uint8_t> rgb = Rgb(source);
     const Mesure zlib1 = Zlib(rgb, 1), zlib6 = Zlib(rgb, 6);
     if (zlib1.decodage < 0 || zlib6.decodage < 0) {
         printf("zlib did not give the frame back\n");
         return 1;
     }
+#else
+    printf("libjpeg-turbo and zlib are not in this build: the codecs' own figures only\n");
+#endif
     struct Cas {
         const char* nom;
         int codage, qualite;
@@ -170,6 +180,7 @@ int main()
             printf("%-14s decoded to other pixels\n", c.nom);
             return 1;
         }
+#ifdef ECRAN_REFERENCES
         // The DCT beside libjpeg-turbo at its quality and subsampling, the others beside zlib level 1.
         char beside[24];
         Mesure reference = zlib1;
@@ -184,9 +195,14 @@ int main()
                (double)m.octets / (double)reference.octets);
         if (c.codage == 4)
             printf("%-14s %7s %9zu %9.1f %9.1f\n", beside, "", reference.octets, reference.codage, reference.decodage);
+#else
+        printf("%-14s %7zu %9zu %9.1f %9.1f\n", c.nom, messages.size(), m.octets, m.codage, m.decodage);
+#endif
     }
+#ifdef ECRAN_REFERENCES
     printf("%-14s %7s %9zu %9.1f %9.1f\n", "zlib-1", "", zlib1.octets, zlib1.codage, zlib1.decodage);
     printf("%-14s %7s %9zu %9.1f %9.1f\n", "zlib-6", "", zlib6.octets, zlib6.codage, zlib6.decodage);
+#endif
     // The codec's self-check with its own timing: whole milliseconds over four 64 x 64 images.
     TempsCodecs temps;
     int echecs = AutoTestCodecs(&temps);
