@@ -170,15 +170,13 @@ endfunction()
 
 # quilor_wine_bench(NAME): a benchmark of Windows code, built in the win32 and win64 trees with
 # the benches-wine target and run under each one's Wine by ./quilor bench.
+# The target belongs to the top folder, not to the first folder that has a benchmark, so that
+# the folders' dependency check does not take it for one folder using another.
+if(QUILOR_WINDOWS)
+  add_custom_target(benches-wine)
+endif()
 function(quilor_wine_bench name)
-  if(NOT TARGET benches-wine)
-    add_custom_target(benches-wine)
-  endif()
   add_dependencies(benches-wine ${name})
-endfunction()
-# Its former name, still called by work begun before win32 ran its benchmarks too.
-function(quilor_win64_bench name)
-  quilor_wine_bench(${name})
 endfunction()
 
 # quilor_bench(NAME SOURCES ... [LIBS ...])
