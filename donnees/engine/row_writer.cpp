@@ -641,6 +641,19 @@ static int WriteRowSteps(DatabaseHandle* database, TableDefinition* table, uint3
     return ok;
 }
 
+// Ends a row change's page operation: kept when every step succeeded, else the definition
+// comes back with the file and the first error is the caller's text.
+static int EndTableChange(DatabaseHandle* database, TableDefinition* table, TableState* saved, int started, int ok,
+                          char* errorText, size_t errorSize) {
+    if (EndPageOperation(database, started, ok)) {
+        FreeTableState(saved);
+        return 1;
+    }
+    RestoreTableState(table, saved);
+    SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
+    return 0;
+}
+
 int WriteRow(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, TypedValue* values, int insert,
              char* errorText, size_t errorSize) {
     if (errorText && errorSize) errorText[0] = 0;
@@ -656,13 +669,8 @@ int WriteRow(DatabaseHandle* database, TableDefinition* table, uint32_t* rowId, 
     uint32_t givenRowId = *rowId;
     int ok = WriteRowSteps(database, table, rowId, values, insert, errorText, errorSize);
     ok = ok && database->firstError[0] == 0;
-    if (EndPageOperation(database, started, ok)) {
-        FreeTableState(&saved);
-        return 1;
-    }
-    RestoreTableState(table, &saved);
+    if (EndTableChange(database, table, &saved, started, ok, errorText, errorSize)) return 1;
     *rowId = givenRowId;
-    SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
     return 0;
 }
 
@@ -742,11 +750,5 @@ int DeleteRow(DatabaseHandle* database, TableDefinition* table, uint32_t rowId, 
         return 0;
     }
     int ok = DeleteRowSteps(database, table, rowId, errorText, errorSize) && database->firstError[0] == 0;
-    if (EndPageOperation(database, started, ok)) {
-        FreeTableState(&saved);
-        return 1;
-    }
-    RestoreTableState(table, &saved);
-    SetFirstErrorText(errorText, errorSize, database->firstError[0] ? database->firstError : CannotUpdate);
-    return 0;
+    return EndTableChange(database, table, &saved, started, ok, errorText, errorSize);
 }
