@@ -17,6 +17,8 @@ void LecteurInitialiser(LecteurBits* lecteur, const uint8_t* donnees, size_t lon
 namespace {
 
 const int BitsMot = 8 * (int)sizeof(size_t);
+// After Remplir at least this many bits wait in the accumulator.
+const int BitsApresRemplir = BitsMot - 7;
 
 // A whole word of the data, most significant byte first.
 inline size_t ChargerMot(const uint8_t* p)
@@ -40,75 +42,88 @@ inline int ZerosDeTete(unsigned int v)
     return __builtin_clz(v);
 }
 
-// As many whole bytes as fit in the word: one load of a word away from the end of the data.
-inline void Remplir(LecteurBits* l)
+// As many whole bytes as fit. Away from the end one word is or-ed in below the unread bits: the
+// bits it leaves past the count are the stream's own, and the next load puts the same ones
+// there again. Past the end of the data the bytes are zeros.
+inline void Remplir(LecteurBits& l)
 {
-    int octets = (BitsMot - 1 - l->bits) >> 3;
-    if (l->longueur - l->position >= sizeof(size_t)) {
-        if (octets == 0) return;
-        size_t mot = ChargerMot(l->donnees + l->position);
-        l->accumulateur = (l->accumulateur << (8 * octets)) | (mot >> (BitsMot - 8 * octets));
-        l->position += (size_t)octets;
-        l->bits += 8 * octets;
+    if (l.position <= l.longueur && l.longueur - l.position >= sizeof(size_t)) {
+        l.accumulateur |= ChargerMot(l.donnees + l.position) >> l.bits;
+        l.position += (size_t)((BitsMot - 1 - l.bits) >> 3);
+        l.bits |= BitsMot - 8;  // bits + 8 x the bytes taken
         return;
     }
-    for (; octets > 0 && l->position < l->longueur; octets--) {
-        l->accumulateur = (l->accumulateur << 8) | l->donnees[l->position++];
-        l->bits += 8;
-    }
+    for (; l.bits <= BitsMot - 8; l.bits += 8, l.position++)
+        if (l.position < l.longueur) l.accumulateur |= (size_t)l.donnees[l.position] << (BitsMot - 8 - l.bits);
 }
 
-// n 0..16 bits; past the end of the data they are 0 and the read underruns.
-inline uint32_t Prendre(LecteurBits* l, int n)
+inline void Avancer(LecteurBits& l, int n)
 {
-    if (l->bits < n) {
-        Remplir(l);
-        if (l->bits < n) {
-            l->sousCourant = 1;
-            l->accumulateur <<= n - l->bits;
-            l->bits = n;
-        }
-    }
-    l->bits -= n;
-    return (uint32_t)(l->accumulateur >> l->bits) & ((1u << n) - 1);
+    l.accumulateur <<= n;
+    l.bits -= n;
 }
 
-// One Golomb-Rice value with parameter k: ones up to a zero as the quotient m, then k bits; after
-// 16 ones (no zero) the value is the next bitsEchappement bits.
-inline uint32_t LireRice(LecteurBits* l, int k, int bitsEchappement)
+// Bits read so far, zeros past the end included.
+inline uint64_t BitsLus(const LecteurBits& l)
 {
-    // A 64-bit word then holds the longest code (30 bits), a 32-bit one at least 24 bits.
-    if (l->bits < (BitsMot == 64 ? 30 : 24)) Remplir(l);
-    // 16 ones or a zero within them decide the quotient; the bits after it come through Prendre.
-    if (l->bits >= 17) {
-        size_t haut = l->accumulateur << (BitsMot - l->bits);
-        int uns = ZerosDeTete(~haut);  // the shifted-in low bits are 0, so ~haut is not
-        if (uns < 16) {
-            l->bits -= uns + 1;
-            return ((uint32_t)uns << k) | Prendre(l, k);
-        }
-        l->bits -= 16;
-        return Prendre(l, bitsEchappement);
+    return 8 * (uint64_t)l.position - (uint64_t)l.bits;
+}
+
+inline bool SousCourant(const LecteurBits& l)
+{
+    return BitsLus(l) > 8 * (uint64_t)l.longueur;
+}
+
+// n 1..BitsApresRemplir bits.
+inline uint32_t Prendre(LecteurBits& l, int n)
+{
+    if (l.bits < n) Remplir(l);
+    uint32_t v = (uint32_t)(l.accumulateur >> (BitsMot - n));
+    Avancer(l, n);
+    return v;
+}
+
+// One Golomb-Rice value with parameter k, followed by suite more bits (a sign) returned below
+// it: ones up to a zero as the quotient m, then k bits; after 16 ones (no zero) the value is the
+// next bitsEchappement bits. A 64-bit word holds the longest code (31 bits) after one refill.
+inline uint32_t LireRice(LecteurBits& l, int k, int bitsEchappement, int suite = 0)
+{
+    if (l.bits < 31) Remplir(l);
+    // At most 16 ones are counted: the sixteenth bit is forced to 0 in the copy.
+    const int uns = ZerosDeTete(~l.accumulateur | ((size_t)1 << (BitsMot - 17)));
+    if (uns < 16) {
+        Avancer(l, uns + 1);
+        if (BitsMot < 64 && l.bits < k + suite) Remplir(l);
+        const int n = k + suite;
+        uint32_t bas = (uint32_t)((l.accumulateur >> 1) >> (BitsMot - 1 - n));  // 0 for n = 0
+        Avancer(l, n);
+        return ((uint32_t)uns << n) | bas;
     }
-    uint32_t m = 0;
-    while (m < 16 && Prendre(l, 1)) m++;
-    return m < 16 ? (m << k) | Prendre(l, k) : Prendre(l, bitsEchappement);
+    Avancer(l, 16);
+    return Prendre(l, bitsEchappement + suite);
+}
+
+inline int FiniProprement(const LecteurBits& l)
+{
+    // What is left after the bits read must be the zero pad of the last byte.
+    const uint64_t total = 8 * (uint64_t)l.longueur, lus = BitsLus(l);
+    if (lus > total || total - lus >= 8) return 0;
+    const uint64_t reste = total - lus;
+    return reste == 0 || (l.donnees[l.longueur - 1] & ((1u << reste) - 1)) == 0;
 }
 
 }  // namespace
 
 uint32_t LireBits(LecteurBits* lecteur, int n)
 {
-    return Prendre(lecteur, n);
+    uint32_t v = n ? Prendre(*lecteur, n) : 0;
+    if (SousCourant(*lecteur)) lecteur->sousCourant = 1;
+    return v;
 }
 
 int LecteurFiniProprement(const LecteurBits* lecteur)
 {
-    if (lecteur->sousCourant) return 0;
-    // What is left after the bits read must be the zero pad of the last byte.
-    uint64_t reste = 8 * (uint64_t)(lecteur->longueur - lecteur->position) + (uint64_t)lecteur->bits;
-    if (reste >= 8) return 0;
-    return reste == 0 || (lecteur->donnees[lecteur->longueur - 1] & ((1u << reste) - 1)) == 0;
+    return !lecteur->sousCourant && FiniProprement(*lecteur);
 }
 
 namespace {
@@ -118,20 +133,38 @@ inline uint32_t Pixel(uint32_t r, uint32_t g, uint32_t b)
     return (r << 16) | (g << 8) | b;
 }
 
-// DecoderRice, inlined into the DCT planes.
-inline uint32_t ValeurRice(LecteurBits* lecteur, ContexteRice* contexte)
+// A context's statistics with the parameter of its next value, worked out at each update: the
+// next read of the context comes a few values later, so that work is off the path of the reads.
+struct ContexteLu {
+    uint32_t A, N, k;
+};
+
+template <int (*Parametre)(uint32_t, uint32_t)>
+inline void Lire(ContexteLu* c, const ContexteRice& depart)
 {
-    int k = ParametreRice(contexte);
-    uint32_t valeur = LireRice(lecteur, k, 14);
-    MettreAJourRice(contexte, valeur);
-    return valeur;
+    c->A = depart.A;
+    c->N = depart.N;
+    c->k = (uint32_t)Parametre(c->A, c->N);
+}
+
+// A modulo 65536 and the halving at N = 32, without a branch.
+template <int (*Parametre)(uint32_t, uint32_t)>
+inline void Compter(ContexteLu* c, uint32_t valeur)
+{
+    const uint32_t n = c->N + 1, moitie = n == 32;
+    c->A = ((c->A + valeur) & 0xFFFF) >> moitie;
+    c->N = n - 16 * moitie;
+    c->k = (uint32_t)Parametre(c->A, c->N);
 }
 
 }  // namespace
 
 uint32_t DecoderRice(LecteurBits* lecteur, ContexteRice* contexte)
 {
-    return ValeurRice(lecteur, contexte);
+    uint32_t valeur = LireRice(*lecteur, ParametreRice(contexte), 14);
+    MettreAJourRice(contexte, valeur);
+    if (SousCourant(*lecteur)) lecteur->sousCourant = 1;
+    return valeur;
 }
 
 int DecoderCopies(const uint8_t* donnees, size_t longueur, int largeur, int hauteur, uint32_t* tuile)
@@ -174,40 +207,93 @@ int DecoderCopies(const uint8_t* donnees, size_t longueur, int largeur, int haut
     return i == total;
 }
 
+namespace {
+
+// One value of a lossless channel: its context from the prediction's class, the residual read
+// and added; 0 when the value is above 255.
+inline bool ValeurSansPerte(LecteurBits& lecteur, ContexteLu* contextes, PredictionMed p, int* valeur)
+{
+    ContexteLu* c = &contextes[p.classe];
+    uint32_t f = LireRice(lecteur, (int)c->k, 8);
+    if (f > 255) return false;
+    Compter<ParametreSansPerte>(c, f);
+    int residu = (int)(f >> 1) ^ -(int)(f & 1);  // f / 2, or -(f + 1) / 2 for odd f
+    *valeur = (p.valeur + residu) & 255;
+    return true;
+}
+
+}  // namespace
+
 int DecoderSansPerte(const uint8_t* donnees, size_t longueur, int largeur, int hauteur, uint32_t* tuile)
 {
     if (largeur < 1 || largeur > 64 || hauteur < 1 || hauteur > 64) return 0;
-    ContexteRice contextes[3][4];
+    ContexteLu contextes[3][4];
     for (auto& canal : contextes)
-        for (ContexteRice& c : canal) c = {4, 1};
-    // Transformed channels of the tile, to find the neighbours.
-    uint8_t canaux[3][64 * 64];
+        for (ContexteLu& c : canal) Lire<ParametreSansPerte>(&c, ContexteRice{4, 1});
+    // Two rows of the transformed channels, the one above and the one being decoded: each
+    // channel apart, and the three packed in a word to compare whole pixels.
+    uint8_t lignes[2][3][64];
+    uint32_t paquets[2][64];
     LecteurBits lecteur;
     LecteurInitialiser(&lecteur, donnees, longueur);
-    int valeurs[3] = {0, 0, 0};
     for (int y = 0; y < hauteur; y++) {
-        for (int x = 0; x < largeur; x++) {
-            int i = y * largeur + x;
-            for (int k = 0; k < 3; k++) {
-                // Inside the tile the left neighbour is the value just decoded, kept at hand
-                // rather than read back from where it was stored.
-                PredictionMed prediction =
-                    x && y ? PredicteurMed(valeurs[k], canaux[k][i - largeur], canaux[k][i - largeur - 1])
-                           : PredireVoisins(canaux[k], i, x, y, largeur);
-                ContexteRice* contexte = &contextes[k][prediction.classe];
-                int rice = ParametreSansPerte(contexte);
-                uint32_t f = LireRice(&lecteur, rice, 8);
-                if (lecteur.sousCourant || f > 255) return 0;
-                int residu = (int)(f >> 1) ^ -(int)(f & 1);  // f / 2, or -(f + 1) / 2 for odd f
-                valeurs[k] = (prediction.valeur + residu) & 255;
-                canaux[k][i] = (uint8_t)valeurs[k];
-                MettreAJourRice(contexte, f);
+        const uint8_t(*dessus)[64] = lignes[(y + 1) & 1];
+        uint8_t(*ligne)[64] = lignes[y & 1];
+        const uint32_t* paquetsDessus = paquets[(y + 1) & 1];
+        uint32_t* paquetsLigne = paquets[y & 1];
+        uint32_t* sortie = tuile + y * largeur;
+        int v[3];
+        auto garder = [&](int x) {
+            for (int k = 0; k < 3; k++) ligne[k][x] = (uint8_t)v[k];
+            paquetsLigne[x] = (uint32_t)v[0] | (uint32_t)v[1] << 8 | (uint32_t)v[2] << 16;
+            sortie[x] = Pixel((uint32_t)((v[0] + v[1] - 128) & 255), (uint32_t)v[0], (uint32_t)((v[0] + v[2] - 128) & 255));
+        };
+        // A row's first pixel predicts from the one above it (128 for the tile's first), the
+        // rest of the first row from the left: class 0 both.
+        for (int k = 0; k < 3; k++)
+            if (!ValeurSansPerte(lecteur, contextes[k], PredictionMed{y ? dessus[k][0] : 128, 0}, &v[k])) return 0;
+        garder(0);
+        if (y == 0) {
+            for (int x = 1; x < largeur; x++) {
+                for (int k = 0; k < 3; k++)
+                    if (!ValeurSansPerte(lecteur, contextes[k], PredictionMed{v[k], 0}, &v[k])) return 0;
+                garder(x);
             }
-            int g = valeurs[0];
-            tuile[i] = Pixel((uint32_t)((g + valeurs[1] - 128) & 255), (uint32_t)g, (uint32_t)((g + valeurs[2] - 128) & 255));
+            continue;
+        }
+        for (int x = 1; x < largeur; x++) {
+            // Flat screen: left, above and above-left alike predict the left pixel in class 0;
+            // when the three class-0 parameters are 0, three 0 bits are three zero residuals.
+            // A context at parameter 0 stays there on a zero (N >= A holds through the update).
+            const uint32_t gauche = paquetsLigne[x - 1];
+            if (gauche == paquetsDessus[x] && gauche == paquetsDessus[x - 1] &&
+                (contextes[0][0].k | contextes[1][0].k | contextes[2][0].k) == 0) {
+                if (lecteur.bits < 3) Remplir(lecteur);
+                if ((lecteur.accumulateur >> (BitsMot - 3)) == 0) {
+                    Avancer(lecteur, 3);
+                    for (auto& canal : contextes) {
+                        const uint32_t n = canal[0].N + 1, moitie = n == 32;
+                        canal[0].A >>= moitie;
+                        canal[0].N = n - 16 * moitie;
+                    }
+                    paquetsLigne[x] = gauche;
+                    ligne[0][x] = (uint8_t)v[0];
+                    ligne[1][x] = (uint8_t)v[1];
+                    ligne[2][x] = (uint8_t)v[2];
+                    sortie[x] = sortie[x - 1];
+                    continue;
+                }
+            }
+            // Channel by channel in plain scalars: spread over vector lanes, three predictions
+            // cost more than they do one after the other.
+            if (!ValeurSansPerte(lecteur, contextes[0], PredicteurMed(v[0], dessus[0][x], dessus[0][x - 1]), &v[0]) ||
+                !ValeurSansPerte(lecteur, contextes[1], PredicteurMed(v[1], dessus[1][x], dessus[1][x - 1]), &v[1]) ||
+                !ValeurSansPerte(lecteur, contextes[2], PredicteurMed(v[2], dessus[2][x], dessus[2][x - 1]), &v[2]))
+                return 0;
+            garder(x);
         }
     }
-    return LecteurFiniProprement(&lecteur);
+    return FiniProprement(lecteur);
 }
 
 const uint8_t OrdreZigzag[64] = {
@@ -293,9 +379,20 @@ void Idct(const int16_t coefficients[64], uint8_t* sortie, int pas)
     }
     int32_t somme[64];
     for (int i = 0; i < 64; i++) somme[i] = 32768;
-    for (int y = 0; y < 8; y++)
-        for (int v = 0; v < lignes; v++)
-            for (int x = 0; x < 8; x++) somme[8 * y + x] += tmp[8 * v + x] * TableDct[v][y];
+    // First-pass values mostly fit in 16 bits, and then so do the products' factors.
+    int32_t ampleur = 0;
+    for (int i = 0; i < 64; i++) ampleur |= tmp[i] ^ (tmp[i] >> 31);
+    if (ampleur < 32768) {
+        int16_t t16[64];
+        for (int i = 0; i < 64; i++) t16[i] = (int16_t)tmp[i];
+        for (int y = 0; y < 8; y++)
+            for (int v = 0; v < lignes; v++)
+                for (int x = 0; x < 8; x++) somme[8 * y + x] += t16[8 * v + x] * dct16.t[v][y];
+    } else {
+        for (int y = 0; y < 8; y++)
+            for (int v = 0; v < lignes; v++)
+                for (int x = 0; x < 8; x++) somme[8 * y + x] += tmp[8 * v + x] * TableDct[v][y];
+    }
     uint8_t pixels[64];
     for (int i = 0; i < 64; i++) {
         int32_t p = (somme[i] >> 16) + 128;
@@ -315,41 +412,72 @@ void IdctBloc(const int32_t coefficients[64], uint8_t* sortie, int pas)
 
 namespace {
 
-// One plane of blocks; 0 on any bound or underrun.
-int DecoderPlan(LecteurBits* lecteur, const uint16_t table[64], const uint16_t plafonds[64], ContextesPlan* contextes,
-                int largeurPlan, int hauteurPlan, uint8_t* plan, int pas)
+// The contexts of one plane as ContexteLu.
+struct ContextesPlanLu {
+    ContexteLu dc, nombre, course[3], niveau[4];
+};
+
+void LireContextes(ContextesPlanLu* lu, int chroma)
 {
+    ContextesPlan c;
+    InitialiserContextesDct(&c, chroma);
+    Lire<ParametreRice>(&lu->dc, c.dc);
+    Lire<ParametreRice>(&lu->nombre, c.nombre);
+    for (int k = 0; k < 3; k++) Lire<ParametreRice>(&lu->course[k], c.course[k]);
+    for (int k = 0; k < 4; k++) Lire<ParametreRice>(&lu->niveau[k], c.niveau[k]);
+}
+
+// DecoderRice on a ContexteLu, with suite more bits below the value.
+inline uint32_t ValeurRice(LecteurBits& lecteur, ContexteLu* contexte, int suite = 0)
+{
+    uint32_t lu = LireRice(lecteur, (int)contexte->k, 14, suite);
+    Compter<ParametreRice>(contexte, lu >> suite);
+    return lu;
+}
+
+// One plane of blocks; 0 on any bound or underrun. The reader and the contexts are worked on in
+// locals: the blocks' byte stores could otherwise be taken for stores into them.
+int DecoderPlan(LecteurBits* lecteurPlan, const uint16_t table[64], const uint16_t plafonds[64],
+                ContextesPlanLu* contextesPlan, int largeurPlan, int hauteurPlan, uint8_t* plan, int pas)
+{
+    LecteurBits lecteur = *lecteurPlan;
+    ContextesPlanLu contextes = *contextesPlan;
     int32_t dc = 0;
     const int32_t dcMaximum = plafonds[0];
     for (int by = 0; by < (hauteurPlan + 7) / 8; by++) {
         for (int bx = 0; bx < (largeurPlan + 7) / 8; bx++) {
             int16_t coefficients[64] = {0};
-            uint32_t v = ValeurRice(lecteur, &contextes->dc);
+            uint32_t v = ValeurRice(lecteur, &contextes.dc);
             int64_t difference = (v & 1) ? -(int64_t)((v + 1) / 2) : (int64_t)(v / 2);
             int64_t nouveau = dc + difference;
             if (nouveau > dcMaximum || nouveau < -dcMaximum) return 0;
             dc = (int32_t)nouveau;
             coefficients[0] = (int16_t)(table[0] * dc);
-            uint32_t n = ValeurRice(lecteur, &contextes->nombre);
+            uint32_t n = ValeurRice(lecteur, &contextes.nombre);
             if (n > 63) return 0;
             uint32_t u = 1;
             for (uint32_t j = 0; j < n; j++) {
-                int classeCourse = u <= 2 ? 0 : u <= 9 ? 1 : 2;
-                uint32_t r = ValeurRice(lecteur, &contextes->course[classeCourse]);
+                // Classes as sums of comparisons: branches on them would be guessed wrong.
+                int classeCourse = (u > 2) + (u > 9);
+                uint32_t r = ValeurRice(lecteur, &contextes.course[classeCourse]);
                 if (r > 64 - u - (n - j)) return 0;
                 u += r;
-                int classeNiveau = u <= 2 ? 0 : u <= 5 ? 1 : u <= 14 ? 2 : 3;
-                uint32_t m = ValeurRice(lecteur, &contextes->niveau[classeNiveau]);
+                int classeNiveau = (u > 2) + (u > 5) + (u > 14);
+                // The level and its sign bit in one read.
+                uint32_t lu = ValeurRice(lecteur, &contextes.niveau[classeNiveau], 1);
+                uint32_t m = lu >> 1;
                 int z = OrdreZigzag[u];
                 if (m + 1 > plafonds[z]) return 0;
                 int32_t valeur = table[z] * (int32_t)(m + 1);
-                coefficients[z] = (int16_t)(Prendre(lecteur, 1) ? -valeur : valeur);
+                coefficients[z] = (int16_t)(lu & 1 ? -valeur : valeur);
                 u += 1;
             }
-            if (lecteur->sousCourant) return 0;
+            if (SousCourant(lecteur)) return 0;
             Idct(coefficients, plan + by * 8 * pas + bx * 8, pas);
         }
     }
+    *lecteurPlan = lecteur;
+    *contextesPlan = contextes;
     return 1;
 }
 
@@ -435,15 +563,15 @@ int DecoderDct(const uint8_t* donnees, size_t longueur, int largeur, int hauteur
     const int hauteurChroma = sousEchantillon ? (hauteur + 1) / 2 : hauteur;
     // Blocks may pass the tile's edge but stay inside these planes.
     uint8_t planY[64 * 64], planCb[64 * 64], planCr[64 * 64];
-    ContextesPlan luminance, chrominance;
-    InitialiserContextesDct(&luminance, 0);
-    InitialiserContextesDct(&chrominance, 1);
+    ContextesPlanLu luminance, chrominance;
+    LireContextes(&luminance, 0);
+    LireContextes(&chrominance, 1);
     LecteurBits lecteur;
     LecteurInitialiser(&lecteur, donnees + 1, longueur - 1);
     if (!DecoderPlan(&lecteur, tables[0], plafonds[0], &luminance, largeur, hauteur, planY, 64) ||
         !DecoderPlan(&lecteur, tables[1], plafonds[1], &chrominance, largeurChroma, hauteurChroma, planCb, pasChroma) ||
         !DecoderPlan(&lecteur, tables[1], plafonds[1], &chrominance, largeurChroma, hauteurChroma, planCr, pasChroma) ||
-        !LecteurFiniProprement(&lecteur))
+        !FiniProprement(lecteur))
         return 0;
     for (int y = 0; y < hauteur; y++) {
         const uint8_t *cb, *cr;

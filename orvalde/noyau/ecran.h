@@ -13,13 +13,14 @@ struct RectangleEcran {
 };
 
 // Bits from the most significant end; reading past the data sets sousCourant and yields 0.
-// Whole bytes are taken ahead, a machine word at a time away from the end of the data.
+// Whole bytes are taken ahead, a machine word at a time away from the end of the data; past the
+// end the accumulator fills with zero bytes, and the bits read tell whether it underran.
 struct LecteurBits {
     const uint8_t* donnees;
-    size_t longueur, position;  // position: bytes taken into the accumulator
-    size_t accumulateur;        // 64 bits on 64-bit targets, 32 on 32-bit ones
-    int bits;                   // unread bits at the low end of the accumulator, fewer than its width
-    int sousCourant;
+    size_t longueur, position;  // position: bytes taken into the accumulator, zeros past the end too
+    size_t accumulateur;        // unread bits at its top: 64 on 64-bit targets, 32 on 32-bit ones
+    int bits;                   // how many, fewer than its width
+    int sousCourant;            // set by LireBits and DecoderRice
 };
 void LecteurInitialiser(LecteurBits* lecteur, const uint8_t* donnees, size_t longueur);
 uint32_t LireBits(LecteurBits* lecteur, int n);  // n 0..16

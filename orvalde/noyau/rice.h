@@ -20,28 +20,40 @@ inline void MettreAJourRice(ContexteRice* contexte, uint32_t valeur)
 }
 
 // The smallest j >= 0 with N << j >= A (32 for N = 0), from the leading zeros instead of a
-// loop: N << e has the top bit of A, so j is e or e + 1.
+// loop: when A > N, N << e has the top bit of A, so j is e or e + 1. Without branches on A and N,
+// which vary too much to be guessed.
+inline int DecalageRice(uint32_t a, uint32_t n)
+{
+    if (n == 0) return 32;
+    int e = __builtin_clz(n) - __builtin_clz(a | 1);
+    e = e < 0 ? 0 : e;
+    return e + ((n << e) < a);
+}
 inline int DecalageRice(const ContexteRice* contexte)
 {
-    const uint32_t a = contexte->A, n = contexte->N;
-    if (a <= n) return 0;
-    if (n == 0) return 32;
-    const int e = __builtin_clz(n) - __builtin_clz(a);
-    return (n << e) >= a ? e : e + 1;
+    return DecalageRice(contexte->A, contexte->N);
 }
 
 // Lossless channels: the smallest k in 0..6 with N << k >= A, else 7.
+inline int ParametreSansPerte(uint32_t a, uint32_t n)
+{
+    const int j = DecalageRice(a, n);
+    return j < 7 ? j : 7;
+}
 inline int ParametreSansPerte(const ContexteRice* contexte)
 {
-    const int j = DecalageRice(contexte);
-    return j < 7 ? j : 7;
+    return ParametreSansPerte(contexte->A, contexte->N);
 }
 
 // DCT values: the smallest k in 0..12 with N << (k + 1) >= A, else 13.
+inline int ParametreRice(uint32_t a, uint32_t n)
+{
+    const int j = DecalageRice(a, n) - 1;
+    return j < 0 ? 0 : j < 13 ? j : 13;
+}
 inline int ParametreRice(const ContexteRice* contexte)
 {
-    const int j = DecalageRice(contexte) - 1;
-    return j < 0 ? 0 : j < 13 ? j : 13;
+    return ParametreRice(contexte->A, contexte->N);
 }
 
 struct PredictionMed {
@@ -53,8 +65,11 @@ inline PredictionMed PredicteurMed(int a, int b, int c)
 {
     int plusGrand = a > b ? a : b, plusPetit = a < b ? a : b;
     PredictionMed p;
-    // Selects and a sum of comparisons rather than branches: a row of them vectorises.
-    p.valeur = c >= plusGrand ? plusPetit : c <= plusPetit ? plusGrand : a + b - c;
+    // a + b - c held between min(a, b) and max(a, b) is the median prediction: c at or above
+    // both gives the smaller, at or below both the larger. Selects only, no branch.
+    int v = a + b - c;
+    v = v < plusPetit ? plusPetit : v;
+    p.valeur = v > plusGrand ? plusGrand : v;
     int d = (c > a ? c - a : a - c) + (c > b ? c - b : b - c);
     p.classe = (d >= 3) + (d > 8) + (d > 24);  // 0 below 3, 1 to 8, 2 to 24, 3 above
     return p;
