@@ -363,3 +363,57 @@ TEST(Codeurs, ThePeersDecoderReadsTheSamePixels)
     EXPECT_NE(sortie.find("LU 182"), std::string::npos) << sortie;
 }
 #endif
+
+// A flat screen decodes three zero bits at a time; one channel that changes by one at a single
+// pixel must still be read through its own context, wherever it falls.
+TEST(Codeurs, LosslessFlatAreaKeepsASinglePixelChange)
+{
+    const struct {
+        int x, y;
+        uint32_t ajout;
+    } cas[] = {
+        {1, 1, 0x010000}, {63, 1, 0x000100}, {1, 63, 0x000001}, {32, 40, 0x010000},
+        {32, 40, 0x000100}, {32, 40, 0x000001}, {63, 63, 0x010101}, {5, 2, 0xFF0000},
+    };
+    std::vector<uint8_t> flux(64 * 64 * 4 + 1024);
+    std::vector<uint32_t> sortie(64 * 64);
+    for (const auto& c : cas) {
+        std::vector<uint32_t> t(64 * 64, 0x808080);
+        t[(size_t)c.y * 64 + c.x] = (0x808080 + c.ajout) & 0xFFFFFF;
+        size_t n = CoderSansPerte(t.data(), 64, 64, flux.data(), flux.size());
+        ASSERT_GT(n, 0u);
+        ASSERT_EQ(DecoderSansPerte(flux.data(), n, 64, 64, sortie.data()), 1) << c.x << "," << c.y;
+        EXPECT_EQ(sortie, t) << c.x << "," << c.y;
+    }
+}
+
+// The decoders read ahead a word at a time: a stream cut anywhere, or with a byte too many, is
+// refused, without reading outside it.
+TEST(Codeurs, CutOrLengthenedStreamsAreRefused)
+{
+    std::vector<uint8_t> flux(64 * 64 * 4 + 1024);
+    std::vector<uint32_t> sortie(64 * 64);
+    const std::vector<uint32_t> bruit = Tuile(64, 64, 2), degrade = Tuile(37, 21, 3);
+    const struct {
+        const std::vector<uint32_t>* tuile;
+        int w, h, qualite;  // quality byte 0: lossless
+    } cas[] = {{&bruit, 64, 64, 0}, {&degrade, 37, 21, 0}, {&bruit, 64, 64, 190}, {&degrade, 37, 21, 50}};
+    for (const auto& c : cas) {
+        size_t n = c.qualite ? CoderDct(c.tuile->data(), c.w, c.h, c.qualite, flux.data(), flux.size())
+                             : CoderSansPerte(c.tuile->data(), c.w, c.h, flux.data(), flux.size());
+        ASSERT_GT(n, 0u);
+        auto decoder = [&](const uint8_t* d, size_t longueur) {
+            return c.qualite ? DecoderDct(d, longueur, c.w, c.h, sortie.data())
+                             : DecoderSansPerte(d, longueur, c.w, c.h, sortie.data());
+        };
+        ASSERT_EQ(decoder(flux.data(), n), 1) << c.qualite;
+        for (size_t longueur = 0; longueur < n; longueur++) {
+            // An exact-size copy, so that a read past its end is a sanitizer report.
+            std::vector<uint8_t> coupe(flux.begin(), flux.begin() + (long)longueur);
+            EXPECT_EQ(decoder(coupe.data(), longueur), 0) << c.qualite << " cut to " << longueur << " of " << n;
+        }
+        std::vector<uint8_t> long1(flux.begin(), flux.begin() + (long)n);
+        long1.push_back(0);
+        EXPECT_EQ(decoder(long1.data(), long1.size()), 0) << c.qualite << " with a byte too many";
+    }
+}

@@ -19,12 +19,12 @@ inline void MettreAJourRice(ContexteRice* contexte, uint32_t valeur)
     }
 }
 
-// The smallest j >= 0 with N << j >= A (32 for N = 0), from the leading zeros instead of a
+// The smallest j >= 0 with N << j >= A (32 for N = 0 below A), from the leading zeros instead of a
 // loop: when A > N, N << e has the top bit of A, so j is e or e + 1. Without branches on A and N,
 // which vary too much to be guessed.
 inline int DecalageRice(uint32_t a, uint32_t n)
 {
-    if (n == 0) return 32;
+    if (n == 0) return a ? 32 : 0;
     int e = __builtin_clz(n) - __builtin_clz(a | 1);
     e = e < 0 ? 0 : e;
     return e + ((n << e) < a);
