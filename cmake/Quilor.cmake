@@ -193,6 +193,8 @@ function(quilor_bench name)
     return()
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  # bench_table.h: the tables that ./quilor bench lays beside the 32-bit build's.
+  target_include_directories(${name} PRIVATE ${QUILOR_CMAKE_DIR})
   set_property(GLOBAL APPEND PROPERTY QUILOR_BENCHES ${name})
 endfunction()
 

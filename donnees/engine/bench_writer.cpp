@@ -6,13 +6,12 @@
 // counted apart), beside the same inserts into SQLite without sync, one statement per row in
 // its own transaction and all in one transaction. Page writes are counted through the handle's
 // write-page operation; the checker runs once at the end.
-//
-// 32-bit figures: the same program built with -m32 (SQLite's i386 library linked through a
-// libsqlite3.so link in DIR):
-//   cmake -S . -B build/bench32 -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchain-bench.cmake -DQUILOR_ONLY=donnees \
-//     -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS="-m32 -LDIR"
-//   cmake --build build/bench32 --target bench-writer && build/bench32/bin/bench-writer
+// SQLite is linked where the build has it (the Linux benchmark build); the Windows and 32-bit
+// builds give the engine's own figures, which ./quilor bench prints beside the 64-bit ones
+// (--tsv gives the tables to it).
+#ifdef WRITER_SQLITE
 #include <sqlite3.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "builder_index.h"
 #include "builder_rows.h"
 #include "catalog.h"
@@ -74,6 +74,9 @@ TypedValue Text(const std::u16string& s) {
     return v;
 }
 
+// The phases' rows, printed as one table at the end.
+std::vector<std::vector<std::string>> phaseRows;
+
 struct Phase {
     const char* name;
     std::chrono::steady_clock::time_point start;
@@ -87,11 +90,10 @@ struct Phase {
     }
     void Report(int operations) {
         double s = Seconds(start);
-        printf("%-28s %7d en %7.2f s : %9.0f /s, %6.2f pages ecrites et %8.0f octets d'images avant par operation, "
-               "%llu reconstruction(s) d'index\n",
-               name, operations, s, operations / s, (double)(pageWrites - writes) / operations,
-               (double)(database->beforeImageBytes - images) / operations,
-               (unsigned long long)(IndexTreeRebuilds - rebuilds));
+        phaseRows.push_back({name, std::to_string(operations), BenchNumber(s, 2), BenchNumber(operations / s, 0),
+                             BenchNumber((double)(pageWrites - writes) / operations, 2),
+                             BenchNumber((double)(database->beforeImageBytes - images) / operations, 0),
+                             std::to_string(IndexTreeRebuilds - rebuilds)});
     }
 };
 
@@ -108,6 +110,7 @@ std::string Memo(int i) {
     return i % 50 ? "contact sur 14 MHz, 599" + std::string((size_t)(i * 37 % 80), '.') : std::string(300, 'r');
 }
 
+#ifdef WRITER_SQLITE
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
 // The same rows into SQLite, each insert its own transaction or all in one; seconds of the
@@ -143,10 +146,12 @@ std::vector<double> SqliteGrowth(const std::vector<std::u16string>& calls, bool 
     sqlite3_close(db);
     return seconds;
 }
+#endif
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool tsv = BenchTsv(argc, argv);
     SetDonneesSettingOverride("Sauvegarde", "non");
     JetFileBuilder builder;
     AddJournalTable(builder);
@@ -204,24 +209,33 @@ int main() {
         calls.push_back(call);
     }
     insert.Report(Inserts);
+    const BenchTable growth{tsv, {7, 8, 9, 9, 8, 9, 14, 11, 7, 11, 7}};
+    std::vector<std::string> titles = {"lignes", "ins./s", "demandes", "lues", "ecrites", "reconstr.", "dem./reconstr."};
+#ifdef WRITER_SQLITE
     std::vector<double> each = SqliteGrowth(calls, false), all = SqliteGrowth(calls, true);
-    printf("  croissance (les %d insertions avant chaque palier ; SQLite sans sync, chaque ligne sa transaction, "
-           "puis toutes en une) :\n",
-           WindowInserts);
-    printf("  %7s %10s %9s %9s %9s %9s %14s %11s %9s %11s %9s\n", "lignes", "ins./s", "demandes", "lues", "ecrites",
-           "reconstr.", "dem./reconstr.", "SQLite 1/1", "rapport", "SQLite tout", "rapport");
+    titles.insert(titles.end(), {"SQLite 1/1", "rapport", "SQLite tout", "rapport"});
+#endif
+    printf("croissance (les %d insertions avant chaque palier) :\n", WindowInserts);
+    growth.Titles(titles);
     for (size_t k = 0; k < windows.size(); ++k) {
         const GrowthWindow& w = windows[k];
         double rate = WindowInserts / w.seconds;
         double plain = w.plain ? (double)w.plain : 1;
+        std::vector<std::string> row = {std::to_string(Checkpoints[k]), BenchNumber(rate, 0),
+                                        BenchNumber(w.plainLookups / plain, 1), BenchNumber(w.plainReads / plain, 1),
+                                        BenchNumber(w.plainWrites / plain, 2), std::to_string(w.rebuilt),
+                                        BenchNumber(w.rebuilt ? (double)w.rebuiltLookups / w.rebuilt : 0.0, 0)};
+#ifdef WRITER_SQLITE
         double sqliteEach = k < each.size() ? WindowInserts / each[k] : 0, sqliteAll = k < all.size() ? WindowInserts / all[k] : 0;
-        printf("  %7d %10.0f %9.1f %9.1f %9.2f %9llu %14.0f %11.0f %9.1f %11.0f %9.1f\n", Checkpoints[k], rate,
-               w.plainLookups / plain, w.plainReads / plain, w.plainWrites / plain, (unsigned long long)w.rebuilt,
-               w.rebuilt ? (double)w.rebuiltLookups / w.rebuilt : 0.0, sqliteEach, sqliteEach / rate, sqliteAll,
-               sqliteAll / rate);
+        row.insert(row.end(), {BenchNumber(sqliteEach, 0), BenchNumber(sqliteEach / rate, 1), BenchNumber(sqliteAll, 0),
+                               BenchNumber(sqliteAll / rate, 1)});
+#endif
+        growth.Row(row);
     }
-    printf("  (demandes : pages demandees au cache par insertion sans reconstruction d'index ; lues : lues dans le fichier ;\n"
-           "   rapport : SQLite / moteur ; en 32 bits : voir l'en-tete de bench_writer.cpp)\n");
+    printf("(demandes : pages demandees au cache par insertion sans reconstruction d'index ; lues : lues dans le fichier)\n");
+#ifdef WRITER_SQLITE
+    printf("(SQLite sans sync, chaque ligne sa transaction (1/1) puis toutes en une (tout) ; rapport : SQLite / moteur)\n");
+#endif
 
     // Seeks: the pages a search visits are the tree's levels.
     IndexDefinition* byCallIndex = &journal->indexes[1];
@@ -253,7 +267,6 @@ int main() {
     }
     BufferFree(&key);
     seek.Report(Seeks);
-    printf("  %d recherches abouties, %d page(s) visitee(s) par recherche (profondeur de l'arbre)\n", found, depth);
 
     for (int keyColumn = 0; keyColumn < 2; ++keyColumn) {
         Phase update(keyColumn ? "mises a jour d'une cle" : "mises a jour hors cle", database);
@@ -286,6 +299,12 @@ int main() {
         calls.pop_back();
     }
     erase.Report(Deletes);
+    const BenchTable phases{tsv, {-24, 10, 7, 9, 10, 9, 9}};
+    phases.Titles({"phase", "operations", "s", "/s", "ecrites/op", "images/op", "reconstr."});
+    for (const auto& row : phaseRows) phases.Row(row);
+    printf("(ecrites/op : pages ecrites par operation ; images/op : octets d'images avant par operation ;\n"
+           " reconstr. : reconstructions d'index)\n");
+    printf("%d recherches abouties, %d page(s) visitee(s) par recherche (profondeur de l'arbre)\n", found, depth);
     std::string problem = CheckTableIndexes(database, journal);
     printf("controle des index : %s\n", problem.empty() ? "conformes" : problem.c_str());
     database->writePage = fileWrite;

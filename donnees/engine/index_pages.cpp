@@ -441,8 +441,12 @@ static int MaintainIndex(DatabaseHandle* database, TableDefinition* table, Index
         int inPlace = j != list.count - 1 || (tail && list.count > 1) ||
                       (list.count == 1 && leaf == index->firstIndexPage);
         RemoveEntryAt(&list, j);
-        ok = inPlace ? WriteIndexPage(database, leaf, &list, table->firstPage)
-                     : RebuildWith(database, table, index, key, length, 0);
+        // A leaf written by another program may share a prefix; written back whole it can
+        // outgrow its page even with an entry less, and then the tree is rebuilt instead.
+        uint64_t total = 0;
+        for (int32_t i = 0; i < list.count; ++i) total += list.lengths[i];
+        ok = inPlace && total <= IndexEntryBytes ? WriteIndexPage(database, leaf, &list, table->firstPage)
+                                                 : RebuildWith(database, table, index, key, length, 0);
     }
     FreeIndexEntries(&list);
     if (ok && !sameValueNear) AdjustIndexRowCount(database, table, index, insert ? 1 : -1);

@@ -153,6 +153,38 @@ TEST(IndexPages, PrefixCompressedPagesReadBackWhole) {
 
 }
 
+// Leaves stored with a shared prefix can hold more whole bytes than a page: removing one of
+// their entries rebuilds the tree rather than failing to write the leaf back whole.
+TEST(IndexPages, RemovingFromAPrefixCompressedLeafOverAPageWholeRebuilds) {
+    IndexedFile file;
+    std::vector<Key> keys;
+    const std::u16string commun = u"INDICATIF-DE-LA-STATION-DE-RADIOAMATEUR-";
+    for (uint32_t i = 0; i < 200; ++i)
+        keys.push_back(TextKey(commun + (char16_t)(u'A' + i / 26) + (char16_t)(u'A' + i % 26), 256 + i));
+    IndexTreeOptions options;
+    options.prefixCompressed = true;
+    options.pageBytes = 6000;  // whole bytes: about 5200 per leaf, under 1000 stored
+    file.Tree(keys, options);
+    ASSERT_TRUE(file.Open());
+    std::set<Key> model(keys.begin(), keys.end());
+    char error[RowErrorSize];
+    // Entries from the middle, the first and the last of a leaf, then one put back.
+    for (uint32_t i : {50u, 0u, 100u, 199u, 101u}) {
+        std::u16string name = commun + (char16_t)(u'A' + i / 26) + (char16_t)(u'A' + i % 26);
+        TypedValue values[2] = {};
+        MakeTextValue(&values[0], name.data(), (uint32_t)name.size());
+        ASSERT_TRUE(MaintainIndexes(file.database, file.definition, 256 + i, values, 0, error, sizeof error))
+                << i << ": " << error;
+        model.erase(TextKey(name, 256 + i));
+        if (i == 101) {
+            ASSERT_TRUE(MaintainIndexes(file.database, file.definition, 256 + i, values, 1, error, sizeof error)) << error;
+            model.insert(TextKey(name, 256 + i));
+        }
+        FreeValue(&values[0]);
+        ASSERT_EQ(file.Entries(), std::vector<Key>(model.begin(), model.end())) << i;
+    }
+}
+
 TEST(IndexPages, AnAppendThroughATailStaysInPlaceAndElsewhereRebuilds) {
     for (bool tails : {true, false}) {
         IndexedFile file;

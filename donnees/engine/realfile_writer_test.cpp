@@ -2,6 +2,7 @@
 // go out, and after reopening every table reads back and every index agrees with its rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -385,6 +386,55 @@ namespace {
 
 // Every primary key of the file refuses an update making its first key column null, also where a
 // plain index over the same column comes first and shares its real index; the table keeps its rows.
+// The other program stores index leaves with a shared prefix, fuller than a page once whole:
+// every original row of every table whose indexes are kept can still change and go.
+TEST(RealFileWrites, H1N1EveryOriginalRowCanBeUpdatedThenDeleted) {
+    Copy copy("H1N1ClinicalLongForm.mdb");
+    DatabaseHandle* database = copy.Database();
+    ASSERT_NE(database, nullptr);
+    std::mt19937 random(5);
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < database->catalogCount; ++i)
+        if (database->catalog[i].type == CatalogTable && !SystemTable(database->catalog[i].name))
+            names.push_back(database->catalog[i].name);
+    size_t changed = 0;
+    for (const std::u16string& name : names) {
+        TableDefinition* table = copy.Table(name.c_str());
+        ASSERT_NE(table, nullptr);
+        bool allCan = table->logicalIndexCount > 0;
+        for (int32_t k = 0; k < table->logicalIndexCount; ++k)
+            allCan = allCan && CanMaintainIndex(database, table, &table->indexes[k]);
+        if (!allCan) continue;
+        // Key columns of indexes that take equal values: an update moves their entries.
+        std::set<int> keyColumns;
+        for (int32_t k = 0; k < table->logicalIndexCount; ++k)
+            if (!table->indexes[k].unique && !table->indexes[k].primaryKey)
+                keyColumns.insert(table->indexes[k].keyColumns[0]);
+        auto rows = Scan(database, table);
+        std::shuffle(rows.begin(), rows.end(), random);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            uint32_t id = rows[r].first;
+            Row row = CopyRow(rows[r].second);
+            const Row& other = rows[random() % rows.size()].second;
+            for (int c : keyColumns) {
+                FreeValue(&row[(size_t)c]);
+                CopyValue(&row[(size_t)c], &other[(size_t)c]);
+            }
+            ASSERT_EQ(Write(database, table, &id, std::move(row), 0), "") << Narrow(name.c_str()) << " update " << r;
+        }
+        for (size_t r = 0; r < rows.size(); ++r)
+            ASSERT_EQ(Delete(database, table, rows[r].first), "") << Narrow(name.c_str()) << " delete " << r;
+        changed += rows.size();
+        Free(rows);
+        EXPECT_EQ(CheckTableIndexes(database, table), "") << Narrow(name.c_str());
+    }
+    EXPECT_GT(changed, 1640u);
+    copy.Reopen();
+    database = copy.Database();
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(copy.Table(u"metaFields")->rowCount, 0);
+}
+
 TEST(RealFileWrites, H1N1PrimaryKeysRefuseANullFirstColumn) {
     Copy copy("H1N1ClinicalLongForm.mdb");
     DatabaseHandle* database = copy.Database();

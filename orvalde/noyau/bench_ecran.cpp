@@ -2,10 +2,12 @@
 // (510 tiles, split into records that fit the record limit), per encoding, beside libjpeg-turbo
 // at the same quality and subsampling and zlib at levels 1 and 6 on the same frame, in the same
 // run: on a shared machine only the ratios count. The decoder reads what the encoders wrote.
+// With --tsv the table goes out for ./quilor bench, which sets the 32-bit build's beside it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // The references are linked where the build finds them (the Linux benchmark build); elsewhere,
@@ -17,6 +19,7 @@
 #endif
 
 #include "autotest_codecs.h"
+#include "bench_table.h"
 #include "ecran.h"
 #include "ecran_banc.h"
 
@@ -130,13 +133,22 @@ Mesure Zlib(const std::vector<uint8_t>& rgb, int niveau)
     if (sortie != rgb) m.decodage = -1;
     return m;
 }
+
+// A reference library's own row: its bytes and frames per second.
+void Reference(const BenchTable& table, const char* nom, const Mesure& m)
+{
+    table.Row({nom, "", std::to_string(m.octets), BenchNumber(m.codage, 1), BenchNumber(m.decodage, 1)});
+}
 #endif
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     const std::vector<uint32_t> source = ImageBanc();
+    // encoding, records, bytes, frames/s both ways; then the reference, the ratios to it, its bytes.
+    const BenchTable table{BenchTsv(argc, argv), {-14, 7, 9, 9, 9, -13, 8, 8, 8}};
+    std::vector<std::string> titles = {"encoding", "records", "bytes", "enc fps", "dec fps"};
 #ifdef ECRAN_REFERENCES
     const std::vector<uint8_t> rgb = Rgb(source);
     const Mesure zlib1 = Zlib(rgb, 1), zlib6 = Zlib(rgb, 6);
@@ -153,8 +165,10 @@ int main()
     } cas[] = {{"brut", 0, 0},        {"plages", 1, 0},        {"copies", 2, 0},         {"sans-perte", 3, 0},
                {"dct-q50-420", 4, 50}, {"dct-q90-420", 4, 90}, {"dct-q50-444", 4, 150}, {"dct-q90-444", 4, 190}};
     std::vector<uint32_t> image(source.size());
-    printf("%-14s %7s %9s %9s %9s   %-12s %9s %9s %9s\n", "encoding", "records", "bytes", "enc fps", "dec fps",
-           "beside", "enc x", "dec x", "bytes x");
+#ifdef ECRAN_REFERENCES
+    titles.insert(titles.end(), {"beside", "enc x", "dec x", "bytes x"});
+#endif
+    table.Titles(titles);
     for (const Cas& c : cas) {
         std::vector<std::vector<uint8_t>> messages;
         Mesure m;
@@ -190,18 +204,19 @@ int main()
             reference = Jpeg(rgb, q, c.qualite <= 100);
             snprintf(beside, sizeof beside, "jpeg-q%d-%s", q, c.qualite <= 100 ? "420" : "444");
         }
-        printf("%-14s %7zu %9zu %9.1f %9.1f   %-12s %9.2f %9.2f %9.3f\n", c.nom, messages.size(), m.octets, m.codage,
-               m.decodage, beside, m.codage / reference.codage, m.decodage / reference.decodage,
-               (double)m.octets / (double)reference.octets);
-        if (c.codage == 4)
-            printf("%-14s %7s %9zu %9.1f %9.1f\n", beside, "", reference.octets, reference.codage, reference.decodage);
+        table.Row({c.nom, std::to_string(messages.size()), std::to_string(m.octets), BenchNumber(m.codage, 1),
+                   BenchNumber(m.decodage, 1), beside, BenchNumber(m.codage / reference.codage, 2),
+                   BenchNumber(m.decodage / reference.decodage, 2),
+                   BenchNumber((double)m.octets / (double)reference.octets, 3)});
+        if (c.codage == 4) Reference(table, beside, reference);
 #else
-        printf("%-14s %7zu %9zu %9.1f %9.1f\n", c.nom, messages.size(), m.octets, m.codage, m.decodage);
+        table.Row({c.nom, std::to_string(messages.size()), std::to_string(m.octets), BenchNumber(m.codage, 1),
+                   BenchNumber(m.decodage, 1)});
 #endif
     }
 #ifdef ECRAN_REFERENCES
-    printf("%-14s %7s %9zu %9.1f %9.1f\n", "zlib-1", "", zlib1.octets, zlib1.codage, zlib1.decodage);
-    printf("%-14s %7s %9zu %9.1f %9.1f\n", "zlib-6", "", zlib6.octets, zlib6.codage, zlib6.decodage);
+    Reference(table, "zlib-1", zlib1);
+    Reference(table, "zlib-6", zlib6);
 #endif
     // The codec's self-check with its own timing: whole milliseconds over four 64 x 64 images.
     TempsCodecs temps;
