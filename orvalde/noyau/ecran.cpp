@@ -345,6 +345,29 @@ constexpr TableDct16 dct16;
 // largest sum of |T| down a column) and every sum below fits in 32 bits. The loops run across
 // the eight values of a row so that the compiler can vectorise them; a row with only its DC,
 // and the rows after the last non-zero one, take the short forms the same sums reduce to.
+// The second pass, for the eight columns at once: sum + 32768 over the rows up to lignes.
+// T[v][7 - y] is T[v][y] for even v and -T[v][y] for odd v, so rows y and 7 - y share their
+// products: the same sums from half the multiplications.
+template <class Valeur, class Facteur>
+void Colonnes(const Valeur* t, const Facteur (*table)[8], int lignes, int32_t somme[64])
+{
+    for (int y = 0; y < 4; y++) {
+        int32_t pair[8], impair[8];
+        for (int x = 0; x < 8; x++) {
+            pair[x] = 32768;
+            impair[x] = 0;
+        }
+        for (int v = 0; v < lignes; v += 2)
+            for (int x = 0; x < 8; x++) pair[x] += t[8 * v + x] * table[v][y];
+        for (int v = 1; v < lignes; v += 2)
+            for (int x = 0; x < 8; x++) impair[x] += t[8 * v + x] * table[v][y];
+        for (int x = 0; x < 8; x++) {
+            somme[8 * y + x] = pair[x] + impair[x];
+            somme[8 * (7 - y) + x] = pair[x] - impair[x];
+        }
+    }
+}
+
 void Idct(const int16_t coefficients[64], uint8_t* sortie, int pas)
 {
     int32_t tmp[64];
@@ -378,20 +401,15 @@ void Idct(const int16_t coefficients[64], uint8_t* sortie, int pas)
         return;
     }
     int32_t somme[64];
-    for (int i = 0; i < 64; i++) somme[i] = 32768;
     // First-pass values mostly fit in 16 bits, and then so do the products' factors.
     int32_t ampleur = 0;
     for (int i = 0; i < 64; i++) ampleur |= tmp[i] ^ (tmp[i] >> 31);
     if (ampleur < 32768) {
         int16_t t16[64];
         for (int i = 0; i < 64; i++) t16[i] = (int16_t)tmp[i];
-        for (int y = 0; y < 8; y++)
-            for (int v = 0; v < lignes; v++)
-                for (int x = 0; x < 8; x++) somme[8 * y + x] += t16[8 * v + x] * dct16.t[v][y];
+        Colonnes(t16, dct16.t, lignes, somme);
     } else {
-        for (int y = 0; y < 8; y++)
-            for (int v = 0; v < lignes; v++)
-                for (int x = 0; x < 8; x++) somme[8 * y + x] += tmp[8 * v + x] * TableDct[v][y];
+        Colonnes(tmp, TableDct, lignes, somme);
     }
     uint8_t pixels[64];
     for (int i = 0; i < 64; i++) {
