@@ -1,6 +1,7 @@
 #include "codeurs.h"
 
 #include <cstring>
+#include <utility>
 
 #include "bytes.h"
 
@@ -130,6 +131,27 @@ inline void EcrireDeux(Flux* f, Code a, Code b)
         Ecrire(f, b);
     }
 }
+
+// Codes two by two, held as one where the word holds them both.
+struct Symboles {
+    enum { ParPaire = BitsMot == 64 ? 1 : 2 };
+    Mot valeurs[64 * ParPaire];
+    uint8_t longueurs[64 * ParPaire];
+    int nombre = 0;
+
+    void Ajouter(Code a, Code b)
+    {
+        if (ParPaire == 1) {
+            valeurs[nombre] = (Mot)a.valeur << b.n | b.valeur;
+            longueurs[nombre++] = (uint8_t)(a.n + b.n);
+        } else {
+            valeurs[nombre] = a.valeur;
+            longueurs[nombre++] = (uint8_t)a.n;
+            valeurs[nombre] = b.valeur;
+            longueurs[nombre++] = (uint8_t)b.n;
+        }
+    }
+};
 
 // CoderRice, inlined into the DCT planes: the code, and the context moves on.
 inline Code ValeurRice(ContexteRice* contexte, uint32_t valeur)
@@ -386,6 +408,23 @@ struct Zigzag {
 };
 constexpr Zigzag zigzag8x8;
 
+// The coefficients in zigzag order, one fixed move each.
+template <size_t... U>
+inline void Rassembler(const int16_t coefficients[64], int16_t ordonnes[64], std::index_sequence<U...>)
+{
+    ((ordonnes[U] = coefficients[zigzag8x8.ordre[U]]), ...);
+}
+
+// |c| R rounded to 16 bits fewer, within the bound, with the sign of c.
+inline int16_t Quantifier(int16_t c, uint16_t reciproque, int16_t plafond)
+{
+    const int16_t signe = (int16_t)(c >> 15);  // 0 or -1
+    const uint16_t absolu = (uint16_t)((c ^ signe) - signe);
+    const int16_t magnitude = (int16_t)(((uint32_t)absolu * reciproque + 32768) >> 16);
+    const int16_t borne = magnitude < plafond ? magnitude : plafond;
+    return (int16_t)((borne ^ signe) - signe);
+}
+
 // The forward DCT of one block of samples minus 128, quantised, in zigzag order. Each pass runs
 // its eight transforms side by side so that the compiler can vectorise them. With samples within
 // 128 a first-pass value is within 2896 and a coefficient within 8190: it and R fit in 16 bits,
@@ -409,14 +448,15 @@ void DctQuantifier(const int16_t bloc[64], const Quantifieur& quantifieur, int16
         for (int v = 0; v < 8; v++) coefficients[8 * v + n] = (int16_t)((s[v] + 4096) >> 13);
     }
     int16_t ordonnes[64];
-    for (int u = 0; u < 64; u++) ordonnes[u] = coefficients[zigzag8x8.ordre[u]];
-    for (int u = 0; u < 64; u++) {
-        const int16_t c = ordonnes[u], signe = (int16_t)(c >> 15);  // 0 or -1
-        const uint16_t absolu = (uint16_t)((c ^ signe) - signe);
-        const int16_t magnitude = (int16_t)(((uint32_t)absolu * quantifieur.reciproque[u] + 32768) >> 16);
-        const int16_t borne = magnitude < quantifieur.plafond[u] ? magnitude : quantifieur.plafond[u];
-        zigzag[u] = (int16_t)((borne ^ signe) - signe);
-    }
+    Rassembler(coefficients, ordonnes, std::make_index_sequence<64>());
+    for (int u = 0; u < 64; u++) zigzag[u] = Quantifier(ordonnes[u], quantifieur.reciproque[u], quantifieur.plafond[u]);
+}
+
+// The DC of a block of one value e: with every difference zero, each pass leaves only 2896 x 8 e.
+inline int16_t DcUniforme(int16_t e)
+{
+    const int32_t ligne = (2896 * 8 * e + 512) >> 10;
+    return (int16_t)((2896 * 8 * ligne + 4096) >> 13);
 }
 
 // The AC values of a block that are not zero: bit u set for z[u], and how many. Their flags are
@@ -441,16 +481,17 @@ inline NonNuls TrouverNonNuls(const int16_t z[64])
     return {masque, (uint32_t)(octets * 0x0101010101010101ull >> 56)};
 }
 
-// DecalageRice without its branches, for N of at least 1 as the encoders' contexts keep it.
 inline int Log2(uint32_t x)
 {
     return 31 ^ __builtin_clz(x);
 }
 
+// DecalageRice without its branches, for N of at least 1 as the encoders' contexts keep it: with
+// A raised to N (which leaves the answer 0), N << e has the top bit of A.
 inline int Decalage(uint32_t a, uint32_t n)
 {
-    int e = Log2(a | 1) - Log2(n);
-    e = e > 0 ? e : 0;
+    a = a > n ? a : n;
+    const int e = Log2(a) - Log2(n);
     return e + ((n << e) < a);
 }
 
@@ -499,12 +540,21 @@ void CoderPlan(Flux* flux, const int16_t* plan, int blocsLargeur, int blocsHaute
         for (int bx = 0; bx < blocsLargeur; bx++) {
             int16_t bloc[64], zigzag[64];
             for (int y = 0; y < 8; y++) memcpy(bloc + 8 * y, plan + 64 * (8 * by + y) + 8 * bx, 8 * sizeof(int16_t));
-            DctQuantifier(bloc, quantifieur, zigzag);
+            // Flat blocks, common on screens, have only their DC.
+            int16_t ecart = 0;
+            for (int i = 0; i < 64; i++) ecart |= (int16_t)(bloc[i] ^ bloc[0]);
+            NonNuls nonNuls = {0, 0};
+            if (ecart)
+                DctQuantifier(bloc, quantifieur, zigzag);
+            else
+                zigzag[0] = Quantifier(DcUniforme(bloc[0]), quantifieur.reciproque[0], quantifieur.plafond[0]);
+            if (ecart) nonNuls = TrouverNonNuls(zigzag);
             const Code dc = CodeDct(&contextes.dc, Replie(zigzag[0] - dcPrecedent));
             dcPrecedent = zigzag[0];
-            const NonNuls nonNuls = TrouverNonNuls(zigzag);
             uint64_t masque = nonNuls.masque;
-            EcrireDeux(&f, dc, CodeDct(&contextes.nombre, nonNuls.nombre));
+            // The block's codes first, then their bits: the two loops keep fewer values at hand.
+            Symboles symboles;
+            symboles.Ajouter(dc, CodeDct(&contextes.nombre, nonNuls.nombre));
             int u = 1;
             while (masque) {
                 const int position = __builtin_ctzll(masque);
@@ -514,9 +564,10 @@ void CoderPlan(Flux* flux, const int16_t* plan, int blocsLargeur, int blocsHaute
                 const Code niveau =
                     CodeDct(&contextes.niveau[classes.niveau[position]], (uint32_t)(valeur < 0 ? -valeur : valeur) - 1);
                 // The sign follows the level.
-                EcrireDeux(&f, course, Code{niveau.valeur << 1 | (valeur < 0), niveau.n + 1});
+                symboles.Ajouter(course, Code{niveau.valeur << 1 | (valeur < 0), niveau.n + 1});
                 u = position + 1;
             }
+            for (int i = 0; i < symboles.nombre; i++) f.Ecrire(symboles.valeurs[i], symboles.longueurs[i]);
         }
     }
     *flux = f;
