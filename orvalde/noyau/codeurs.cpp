@@ -116,6 +116,34 @@ inline Code Rice(uint32_t valeur, int k, int bitsEchappement)
     return {(0xFFFFu << bitsEchappement) | (valeur & ((1u << bitsEchappement) - 1)), 16 + bitsEchappement};
 }
 
+inline int Log2(uint32_t x)
+{
+    return 31 ^ __builtin_clz(x);
+}
+
+// DecalageRice without its branches, for N of at least 1 as the encoders' contexts keep it: with
+// A raised to N (which leaves the answer 0), N << e has the top bit of A.
+inline int Decalage(uint32_t a, uint32_t n)
+{
+    a = a > n ? a : n;
+    const int e = Log2(a) - Log2(n);
+    return e + ((n << e) < a);
+}
+
+// ParametreSansPerte.
+inline int ParametreCanal(const ContexteRice& c)
+{
+    const int k = Decalage(c.A, c.N);
+    return k < 7 ? k : 7;
+}
+
+// ParametreRice: N << (k + 1) >= A is (2N) << k >= A.
+inline int ParametreDct(const ContexteRice& c)
+{
+    const int k = Decalage(c.A, 2u * c.N);
+    return k < 13 ? k : 13;
+}
+
 inline void Ecrire(Flux* f, Code c)
 {
     f->Ecrire(c.valeur, c.n);
@@ -292,6 +320,51 @@ size_t CoderCopies(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sor
     return s.position;
 }
 
+namespace {
+
+inline void Garder(const uint8_t* canal, int i, PredictionMed p, uint8_t* classes, uint8_t* residus)
+{
+    const int r = (canal[i] - p.valeur) & 255;
+    classes[i] = (uint8_t)p.classe;
+    residus[i] = (uint8_t)(r <= 127 ? 2 * r : 511 - 2 * r);
+}
+
+inline uint8_t Ecart(uint8_t x, uint8_t y)
+{
+    return (uint8_t)(x > y ? x - y : y - x);
+}
+
+inline uint8_t Plafond25(uint8_t x)
+{
+    return x < 25 ? x : 25;
+}
+
+// Garder(PredicteurMed(a, b, c)) in 8-bit lanes, sixteen to a vector: the residual needs the
+// prediction only modulo 256, and the class thresholds see the same when each gradient term
+// stops at 25.
+inline void GarderMed(uint8_t x, uint8_t a, uint8_t b, uint8_t c, uint8_t* classe, uint8_t* residu)
+{
+    const uint8_t grand = a > b ? a : b, petit = a < b ? a : b;
+    const uint8_t prediction = c >= grand ? petit : c <= petit ? grand : (uint8_t)(a + b - c);
+    const uint8_t d = (uint8_t)(Plafond25(Ecart(c, a)) + Plafond25(Ecart(c, b)));
+    *classe = (uint8_t)((d >= 3) + (d > 8) + (d > 24));
+    const uint8_t r = (uint8_t)(x - prediction), double_ = (uint8_t)(2 * r);
+    *residu = r < 128 ? double_ : (uint8_t)(255 - double_);  // 511 - 2r from r = 128 on
+}
+
+// PredireLigne for a whole channel: the rows after the first run as one loop, long enough to
+// vectorise well, and their first pixels are put right after.
+void Predire(const uint8_t* canal, int largeur, int hauteur, uint8_t* classes, uint8_t* residus)
+{
+    PredireLigne(canal, 0, largeur, classes, residus);
+    for (int i = largeur + 1; i < largeur * hauteur; i++)
+        GarderMed(canal[i], canal[i - 1], canal[i - largeur], canal[i - largeur - 1], &classes[i], &residus[i]);
+    for (int i = largeur, y = 1; y < hauteur; i += largeur, y++)
+        Garder(canal, i, PredireVoisins(canal, i, 0, y, largeur), classes, residus);
+}
+
+}  // namespace
+
 size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite)
 {
     if (largeur < 1 || largeur > 64 || hauteur < 1 || hauteur > 64) return 0;
@@ -308,15 +381,14 @@ size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* 
         canaux[1][i] = (uint8_t)((r - g + 128) & 255);
         canaux[2][i] = (uint8_t)((bleu - g + 128) & 255);
     }
-    for (int k = 0; k < 3; k++)
-        for (int y = 0; y < hauteur; y++) PredireLigne(canaux[k], y, largeur, classes[k], residus[k]);
+    for (int k = 0; k < 3; k++) Predire(canaux[k], largeur, hauteur, classes[k], residus[k]);
     Flux f = FluxVide(sortie, capacite);
     for (int i = 0; i < total; i++) {
         Code c[3];
         for (int k = 0; k < 3; k++) {
             ContexteRice* contexte = &contextes[k][classes[k][i]];
             const uint32_t r = residus[k][i];
-            c[k] = Rice(r, ParametreSansPerte(contexte), 8);
+            c[k] = Rice(r, ParametreCanal(*contexte), 8);
             MettreAJourRice(contexte, r);
         }
         // A pixel's three codes in one write when they fit, as they mostly do.
@@ -479,27 +551,6 @@ inline NonNuls TrouverNonNuls(const int16_t z[64])
         octets += huit;  // each byte at most 8
     }
     return {masque, (uint32_t)(octets * 0x0101010101010101ull >> 56)};
-}
-
-inline int Log2(uint32_t x)
-{
-    return 31 ^ __builtin_clz(x);
-}
-
-// DecalageRice without its branches, for N of at least 1 as the encoders' contexts keep it: with
-// A raised to N (which leaves the answer 0), N << e has the top bit of A.
-inline int Decalage(uint32_t a, uint32_t n)
-{
-    a = a > n ? a : n;
-    const int e = Log2(a) - Log2(n);
-    return e + ((n << e) < a);
-}
-
-// ParametreRice: N << (k + 1) >= A is (2N) << k >= A.
-inline int ParametreDct(const ContexteRice& c)
-{
-    const int k = Decalage(c.A, 2u * c.N);
-    return k < 13 ? k : 13;
 }
 
 inline Code CodeDct(ContexteRice* contexte, uint32_t valeur)
