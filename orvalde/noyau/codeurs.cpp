@@ -130,17 +130,39 @@ inline int Decalage(uint32_t a, uint32_t n)
     return e + ((n << e) < a);
 }
 
-// ParametreSansPerte.
-inline int ParametreCanal(const ContexteRice& c)
+// A context in one word, A above N, while a tile is coded: one load and one store a value, and
+// A's sums wrap at 16 bits out of the top as they do in ContexteRice.
+typedef uint32_t Compact;
+
+inline Compact Compacter(ContexteRice c)
 {
-    const int k = Decalage(c.A, c.N);
+    return (uint32_t)c.A << 16 | c.N;
+}
+
+inline ContexteRice Deplier(Compact c)
+{
+    return {(uint16_t)(c >> 16), (uint16_t)c};
+}
+
+// MettreAJourRice.
+inline void Avancer(Compact* c, uint32_t valeur)
+{
+    Compact suivant = *c + (valeur << 16) + 1;
+    if ((suivant & 0xFFFF) == 32) suivant = (suivant >> 17) << 16 | 16;
+    *c = suivant;
+}
+
+// ParametreSansPerte.
+inline int ParametreCanal(Compact c)
+{
+    const int k = Decalage(c >> 16, c & 0xFFFF);
     return k < 7 ? k : 7;
 }
 
 // ParametreRice: N << (k + 1) >= A is (2N) << k >= A.
-inline int ParametreDct(const ContexteRice& c)
+inline int ParametreDct(Compact c)
 {
-    const int k = Decalage(c.A, 2u * c.N);
+    const int k = Decalage(c >> 16, 2 * (c & 0xFFFF));
     return k < 13 ? k : 13;
 }
 
@@ -368,9 +390,9 @@ void Predire(const uint8_t* canal, int largeur, int hauteur, uint8_t* classes, u
 size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* sortie, size_t capacite)
 {
     if (largeur < 1 || largeur > 64 || hauteur < 1 || hauteur > 64) return 0;
-    ContexteRice contextes[3][4];
+    Compact contextes[3][4];
     for (auto& canal : contextes)
-        for (ContexteRice& c : canal) c = {4, 1};
+        for (Compact& c : canal) c = Compacter({4, 1});
     // Every prediction first, in loops that vectorise; then only the contexts and the bits
     // run pixel by pixel.
     uint8_t canaux[3][64 * 64], classes[3][64 * 64], residus[3][64 * 64];
@@ -386,10 +408,10 @@ size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* 
     for (int i = 0; i < total; i++) {
         Code c[3];
         for (int k = 0; k < 3; k++) {
-            ContexteRice* contexte = &contextes[k][classes[k][i]];
+            Compact* contexte = &contextes[k][classes[k][i]];
             const uint32_t r = residus[k][i];
             c[k] = Rice(r, ParametreCanal(*contexte), 8);
-            MettreAJourRice(contexte, r);
+            Avancer(contexte, r);
         }
         // A pixel's three codes in one write when they fit, as they mostly do.
         if (BitsMot == 64 && c[0].n + c[1].n + c[2].n < 64)
@@ -553,10 +575,10 @@ inline NonNuls TrouverNonNuls(const int16_t z[64])
     return {masque, (uint32_t)(octets * 0x0101010101010101ull >> 56)};
 }
 
-inline Code CodeDct(ContexteRice* contexte, uint32_t valeur)
+inline Code CodeDct(Compact* contexte, uint32_t valeur)
 {
     const Code c = Rice(valeur, ParametreDct(*contexte), 14);
-    MettreAJourRice(contexte, valeur);
+    Avancer(contexte, valeur);
     return c;
 }
 
@@ -585,7 +607,11 @@ void CoderPlan(Flux* flux, const int16_t* plan, int blocsLargeur, int blocsHaute
                ContextesPlan* contextesPlan)
 {
     Flux f = *flux;
-    ContextesPlan contextes = *contextesPlan;
+    struct {
+        Compact dc, nombre, course[3], niveau[4];
+    } contextes = {Compacter(contextesPlan->dc), Compacter(contextesPlan->nombre), {}, {}};
+    for (int k = 0; k < 3; k++) contextes.course[k] = Compacter(contextesPlan->course[k]);
+    for (int k = 0; k < 4; k++) contextes.niveau[k] = Compacter(contextesPlan->niveau[k]);
     int32_t dcPrecedent = 0;
     for (int by = 0; by < blocsHauteur; by++) {
         for (int bx = 0; bx < blocsLargeur; bx++) {
@@ -622,7 +648,10 @@ void CoderPlan(Flux* flux, const int16_t* plan, int blocsLargeur, int blocsHaute
         }
     }
     *flux = f;
-    *contextesPlan = contextes;
+    contextesPlan->dc = Deplier(contextes.dc);
+    contextesPlan->nombre = Deplier(contextes.nombre);
+    for (int k = 0; k < 3; k++) contextesPlan->course[k] = Deplier(contextes.course[k]);
+    for (int k = 0; k < 4; k++) contextesPlan->niveau[k] = Deplier(contextes.niveau[k]);
 }
 
 const uint32_t ArrondiChroma = 128 * 262144 + 131071;
@@ -662,19 +691,22 @@ size_t CoderDct(const uint32_t* tuile, int largeur, int hauteur, int qualiteOcte
     int16_t planY[64 * 64], planCb[64 * 64], planCr[64 * 64];
     for (int y = 0; y < hauteur; y++) {
         const uint32_t* ligne = tuile + y * largeur;
+        uint16_t r[64], g[64], b[64];
         for (int x = 0; x < largeur; x++) {
-            const uint32_t p = ligne[x];
-            const uint16_t r = (uint16_t)((p >> 16) & 255), g = (uint16_t)((p >> 8) & 255), b = (uint16_t)(p & 255);
-            planY[64 * y + x] = (int16_t)((int32_t)((r * 19595u + g * 38470u + b * 7471u + 32768u) >> 16) - 128);
+            r[x] = (uint16_t)((ligne[x] >> 16) & 255);
+            g[x] = (uint16_t)((ligne[x] >> 8) & 255);
+            b[x] = (uint16_t)(ligne[x] & 255);
         }
+        for (int x = 0; x < largeur; x++)
+            planY[64 * y + x] = (int16_t)((int32_t)((r[x] * 19595u + g[x] * 38470u + b[x] * 7471u + 32768u) >> 16) - 128);
         // 131072 b - 44236 r - 86836 g and 131072 r - 109756 g - 21316 b, never below
         // -ArrondiChroma, with the large factors split.
         if (!sousEchantillon)
             for (int x = 0; x < largeur; x++) {
-                const uint32_t p = ligne[x];
-                const uint16_t r = (uint16_t)((p >> 16) & 255), g = (uint16_t)((p >> 8) & 255), b = (uint16_t)(p & 255);
-                const uint32_t cb = ((uint32_t)b << 17) + ArrondiChroma - r * 44236u - ((uint32_t)g << 16) - g * 21300u;
-                const uint32_t cr = ((uint32_t)r << 17) + ArrondiChroma - ((uint32_t)g << 16) - g * 44220u - b * 21316u;
+                const uint32_t cb =
+                    ((uint32_t)b[x] << 17) + ArrondiChroma - r[x] * 44236u - ((uint32_t)g[x] << 16) - g[x] * 21300u;
+                const uint32_t cr =
+                    ((uint32_t)r[x] << 17) + ArrondiChroma - ((uint32_t)g[x] << 16) - g[x] * 44220u - b[x] * 21316u;
                 planCb[64 * y + x] = (int16_t)((int32_t)(cb >> 18) - 128);
                 planCr[64 * y + x] = (int16_t)((int32_t)(cr >> 18) - 128);
             }
