@@ -514,7 +514,9 @@ inline int16_t Quantifier(int16_t c, uint16_t reciproque, int16_t plafond)
 {
     const int16_t signe = (int16_t)(c >> 15);  // 0 or -1
     const uint16_t absolu = (uint16_t)((c ^ signe) - signe);
-    const int16_t magnitude = (int16_t)(((uint32_t)absolu * reciproque + 32768) >> 16);
+    // (P + 32768) >> 16 for P = |c| R, from the halves of P: the upper one and the rounding bit.
+    const uint32_t produit = (uint32_t)absolu * reciproque;
+    const int16_t magnitude = (int16_t)((uint16_t)(produit >> 16) + ((uint16_t)produit >> 15));
     const int16_t borne = magnitude < plafond ? magnitude : plafond;
     return (int16_t)((borne ^ signe) - signe);
 }
@@ -699,16 +701,15 @@ size_t CoderDct(const uint32_t* tuile, int largeur, int hauteur, int qualiteOcte
         }
         for (int x = 0; x < largeur; x++)
             planY[64 * y + x] = (int16_t)((int32_t)((r[x] * 19595u + g[x] * 38470u + b[x] * 7471u + 32768u) >> 16) - 128);
-        // 131072 b - 44236 r - 86836 g and 131072 r - 109756 g - 21316 b, never below
-        // -ArrondiChroma, with the large factors split.
+        // (131072 b - 44236 r - 86836 g + ArrondiChroma) >> 18 and the same for Cr: every factor and
+        // ArrondiChroma but its low 2 bits divide by 4, and those bits never carry past the 16
+        // dropped, so the factors fit in 16 bits. The sums never fall below 0.
         if (!sousEchantillon)
             for (int x = 0; x < largeur; x++) {
-                const uint32_t cb =
-                    ((uint32_t)b[x] << 17) + ArrondiChroma - r[x] * 44236u - ((uint32_t)g[x] << 16) - g[x] * 21300u;
-                const uint32_t cr =
-                    ((uint32_t)r[x] << 17) + ArrondiChroma - ((uint32_t)g[x] << 16) - g[x] * 44220u - b[x] * 21316u;
-                planCb[64 * y + x] = (int16_t)((int32_t)(cb >> 18) - 128);
-                planCr[64 * y + x] = (int16_t)((int32_t)(cr >> 18) - 128);
+                const uint32_t cb = b[x] * 32768u + (ArrondiChroma >> 2) - r[x] * 11059u - g[x] * 21709u;
+                const uint32_t cr = r[x] * 32768u + (ArrondiChroma >> 2) - g[x] * 27439u - b[x] * 5329u;
+                planCb[64 * y + x] = (int16_t)((int32_t)(cb >> 16) - 128);
+                planCr[64 * y + x] = (int16_t)((int32_t)(cr >> 16) - 128);
             }
     }
     const int largeurChroma = sousEchantillon ? (largeur + 1) / 2 : largeur;
