@@ -5,6 +5,16 @@
 
 #include "bytes.h"
 
+void EcrivainInitialiser(EcrivainBits* ecrivain, uint8_t* sortie, size_t capacite)
+{
+    ecrivain->sortie = sortie;
+    ecrivain->capacite = capacite;
+    ecrivain->position = 0;
+    ecrivain->accumulateur = 0;
+    ecrivain->bits = 0;
+    ecrivain->deborde = 0;
+}
+
 namespace {
 
 // The writer's state while a tile is coded, kept in locals: the output's byte stores may alias
@@ -94,7 +104,7 @@ void Rendre(Flux f, EcrivainBits* e)
 
 struct Code {
     uint32_t valeur;
-    int n;  // 1..30
+    int n;  // 1..31
 };
 
 // The quotient m = valeur >> k as m ones and a zero, then the low k bits, the value less m << k:
@@ -203,25 +213,7 @@ struct Symboles {
     }
 };
 
-// CoderRice, inlined into the DCT planes: the code, and the context moves on.
-inline Code ValeurRice(ContexteRice* contexte, uint32_t valeur)
-{
-    Code c = Rice(valeur, ParametreRice(contexte), 14);
-    MettreAJourRice(contexte, valeur);
-    return c;
-}
-
 }  // namespace
-
-void EcrivainInitialiser(EcrivainBits* ecrivain, uint8_t* sortie, size_t capacite)
-{
-    ecrivain->sortie = sortie;
-    ecrivain->capacite = capacite;
-    ecrivain->position = 0;
-    ecrivain->accumulateur = 0;
-    ecrivain->bits = 0;
-    ecrivain->deborde = 0;
-}
 
 void EcrireBits(EcrivainBits* ecrivain, uint32_t valeur, int n)
 {
@@ -241,7 +233,8 @@ size_t EcrivainTerminer(EcrivainBits* ecrivain)
 void CoderRice(EcrivainBits* ecrivain, ContexteRice* contexte, uint32_t valeur)
 {
     Flux f = FluxDe(ecrivain);
-    Ecrire(&f, ValeurRice(contexte, valeur));
+    Ecrire(&f, Rice(valeur, ParametreRice(contexte), 14));
+    MettreAJourRice(contexte, valeur);
     Rendre(f, ecrivain);
 }
 
@@ -426,6 +419,29 @@ size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* 
 
 namespace {
 
+// OrdreZigzag known to the compiler, which then gathers with fixed offsets: the anti-diagonals
+// x + y = d in turn, x falling on the odd ones.
+struct Zigzag {
+    uint8_t ordre[64];
+    constexpr Zigzag() : ordre()
+    {
+        int u = 0;
+        for (int d = 0; d < 15; d++)
+            for (int i = 0; i < 8; i++) {
+                const int x = d & 1 ? 7 - i : i, y = d - x;
+                if (x >= 0 && x < 8 && y >= 0 && y < 8) ordre[u++] = (uint8_t)(8 * y + x);
+            }
+    }
+};
+constexpr Zigzag zigzag8x8;
+
+// The coefficients in zigzag order, one fixed move each.
+template <size_t... U>
+inline void Rassembler(const int16_t coefficients[64], int16_t ordonnes[64], std::index_sequence<U...>)
+{
+    ((ordonnes[U] = coefficients[zigzag8x8.ordre[U]]), ...);
+}
+
 // The quantiser of one table in zigzag order: the reciprocal R = (4q + 65536) / 8q (at most
 // 8192) and the largest magnitude.
 struct Quantifieur {
@@ -448,9 +464,9 @@ const TablesDct& TablesPour(int qualite)
             PlafondsQuantification(table, plafond);
             Quantifieur& quantifieur = tablesDct.quantifieur[chroma];
             for (int u = 0; u < 64; u++) {
-                const uint32_t q = table[OrdreZigzag[u]];
+                const uint32_t q = table[zigzag8x8.ordre[u]];
                 quantifieur.reciproque[u] = (uint16_t)((4 * q + 65536) / (8 * q));
-                quantifieur.plafond[u] = (int16_t)plafond[OrdreZigzag[u]];
+                quantifieur.plafond[u] = (int16_t)plafond[zigzag8x8.ordre[u]];
             }
         }
         tablesDct.qualite = qualite;
@@ -486,27 +502,18 @@ inline void Dct8(const int16_t e[8], int32_t s[8])
     s[7] = 799 * d0 - 2276 * d1 + 3406 * d2 - 4017 * d3;
 }
 
-// OrdreZigzag known to the compiler, which then gathers with fixed offsets: the anti-diagonals
-// x + y = d in turn, x falling on the odd ones.
-struct Zigzag {
-    uint8_t ordre[64];
-    constexpr Zigzag() : ordre()
-    {
-        int u = 0;
-        for (int d = 0; d < 15; d++)
-            for (int i = 0; i < 8; i++) {
-                const int x = d & 1 ? 7 - i : i, y = d - x;
-                if (x >= 0 && x < 8 && y >= 0 && y < 8) ordre[u++] = (uint8_t)(8 * y + x);
-            }
-    }
-};
-constexpr Zigzag zigzag8x8;
-
-// The coefficients in zigzag order, one fixed move each.
-template <size_t... U>
-inline void Rassembler(const int16_t coefficients[64], int16_t ordonnes[64], std::index_sequence<U...>)
+// Eight transforms side by side, transform i taking its inputs j at PasI i + PasJ j and
+// putting its outputs in their place, rounded and shifted: along the rows, then down the columns.
+template <int PasI, int PasJ, int Decalage>
+inline void PasseDct(const int16_t entree[64], int16_t sortie[64])
 {
-    ((ordonnes[U] = coefficients[zigzag8x8.ordre[U]]), ...);
+    for (int i = 0; i < 8; i++) {
+        int16_t e[8];
+        int32_t s[8];
+        for (int j = 0; j < 8; j++) e[j] = entree[PasI * i + PasJ * j];
+        Dct8(e, s);
+        for (int n = 0; n < 8; n++) sortie[PasI * i + PasJ * n] = (int16_t)((s[n] + (1 << (Decalage - 1))) >> Decalage);
+    }
 }
 
 // |c| R rounded to 16 bits fewer, within the bound, with the sign of c.
@@ -527,22 +534,9 @@ inline int16_t Quantifier(int16_t c, uint16_t reciproque, int16_t plafond)
 // and so does their product's upper half.
 void DctQuantifier(const int16_t bloc[64], const Quantifieur& quantifieur, int16_t zigzag[64])
 {
-    int16_t lignes[64];
-    for (int y = 0; y < 8; y++) {
-        int16_t e[8];
-        int32_t s[8];
-        for (int x = 0; x < 8; x++) e[x] = bloc[8 * y + x];
-        Dct8(e, s);
-        for (int n = 0; n < 8; n++) lignes[8 * y + n] = (int16_t)((s[n] + 512) >> 10);
-    }
-    int16_t coefficients[64];
-    for (int n = 0; n < 8; n++) {
-        int16_t e[8];
-        int32_t s[8];
-        for (int y = 0; y < 8; y++) e[y] = lignes[8 * y + n];
-        Dct8(e, s);
-        for (int v = 0; v < 8; v++) coefficients[8 * v + n] = (int16_t)((s[v] + 4096) >> 13);
-    }
+    int16_t lignes[64], coefficients[64];
+    PasseDct<8, 1, 10>(bloc, lignes);
+    PasseDct<1, 8, 13>(lignes, coefficients);
     int16_t ordonnes[64];
     Rassembler(coefficients, ordonnes, std::make_index_sequence<64>());
     for (int u = 0; u < 64; u++) zigzag[u] = Quantifier(ordonnes[u], quantifieur.reciproque[u], quantifieur.plafond[u]);
@@ -623,11 +617,11 @@ void CoderPlan(Flux* flux, const int16_t* plan, int blocsLargeur, int blocsHaute
             int16_t ecart = 0;
             for (int i = 0; i < 64; i++) ecart |= (int16_t)(bloc[i] ^ bloc[0]);
             NonNuls nonNuls = {0, 0};
-            if (ecart)
+            if (ecart) {
                 DctQuantifier(bloc, quantifieur, zigzag);
-            else
+                nonNuls = TrouverNonNuls(zigzag);
+            } else
                 zigzag[0] = Quantifier(DcUniforme(bloc[0]), quantifieur.reciproque[0], quantifieur.plafond[0]);
-            if (ecart) nonNuls = TrouverNonNuls(zigzag);
             const Code dc = CodeDct(&contextes.dc, Replie(zigzag[0] - dcPrecedent));
             dcPrecedent = zigzag[0];
             uint64_t masque = nonNuls.masque;
@@ -701,9 +695,9 @@ size_t CoderDct(const uint32_t* tuile, int largeur, int hauteur, int qualiteOcte
         }
         for (int x = 0; x < largeur; x++)
             planY[64 * y + x] = (int16_t)((int32_t)((r[x] * 19595u + g[x] * 38470u + b[x] * 7471u + 32768u) >> 16) - 128);
-        // (131072 b - 44236 r - 86836 g + ArrondiChroma) >> 18 and the same for Cr: every factor and
-        // ArrondiChroma but its low 2 bits divide by 4, and those bits never carry past the 16
-        // dropped, so the factors fit in 16 bits. The sums never fall below 0.
+        // (131072 b - 44236 r - 86836 g + ArrondiChroma) >> 18 and the same for Cr, with quarter
+        // factors that fit in 16 bits and a shift of 16: the low 2 bits of ArrondiChroma, dropped
+        // with the quarter, never carry past the 16 bits shifted out. The sums never fall below 0.
         if (!sousEchantillon)
             for (int x = 0; x < largeur; x++) {
                 const uint32_t cb = b[x] * 32768u + (ArrondiChroma >> 2) - r[x] * 11059u - g[x] * 21709u;
