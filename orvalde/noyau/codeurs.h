@@ -9,7 +9,7 @@
 #include "ecran.h"
 
 // Bits from the most significant end; writing past the capacity sets deborde.
-// Whole bytes leave four at a time.
+// Whole bytes leave several at a time.
 struct EcrivainBits {
     uint8_t* sortie;
     size_t capacite, position;

@@ -25,7 +25,8 @@ inline void MettreAJourRice(ContexteRice* contexte, uint32_t valeur)
 inline int DecalageRice(uint32_t a, uint32_t n)
 {
     if (n == 0) return a ? 32 : 0;
-    int e = __builtin_clz(n) - __builtin_clz(a | 1);
+    // 31 ^ clz is the top bit's place, a bare instruction where clz would take two.
+    int e = (31 ^ __builtin_clz(a | 1)) - (31 ^ __builtin_clz(n));
     e = e < 0 ? 0 : e;
     return e + ((n << e) < a);
 }
@@ -48,8 +49,8 @@ inline int ParametreSansPerte(const ContexteRice* contexte)
 // DCT values: the smallest k in 0..12 with N << (k + 1) >= A, else 13.
 inline int ParametreRice(uint32_t a, uint32_t n)
 {
-    const int j = DecalageRice(a, n) - 1;
-    return j < 0 ? 0 : j < 13 ? j : 13;
+    const int j = DecalageRice(a, 2 * n);  // N << (k + 1) is (2N) << k
+    return j < 13 ? j : 13;
 }
 inline int ParametreRice(const ContexteRice* contexte)
 {
