@@ -126,20 +126,6 @@ inline Code Rice(uint32_t valeur, int k, int bitsEchappement)
     return {(0xFFFFu << bitsEchappement) | (valeur & ((1u << bitsEchappement) - 1)), 16 + bitsEchappement};
 }
 
-inline int Log2(uint32_t x)
-{
-    return 31 ^ __builtin_clz(x);
-}
-
-// DecalageRice without its branches, for N of at least 1 as the encoders' contexts keep it: with
-// A raised to N (which leaves the answer 0), N << e has the top bit of A.
-inline int Decalage(uint32_t a, uint32_t n)
-{
-    a = a > n ? a : n;
-    const int e = Log2(a) - Log2(n);
-    return e + ((n << e) < a);
-}
-
 // A context in one word, A above N, while a tile is coded: one load and one store a value, and
 // A's sums wrap at 16 bits out of the top as they do in ContexteRice.
 typedef uint32_t Compact;
@@ -162,18 +148,14 @@ inline void Avancer(Compact* c, uint32_t valeur)
     *c = suivant;
 }
 
-// ParametreSansPerte.
 inline int ParametreCanal(Compact c)
 {
-    const int k = Decalage(c >> 16, c & 0xFFFF);
-    return k < 7 ? k : 7;
+    return ParametreSansPerte(c >> 16, c & 0xFFFF);
 }
 
-// ParametreRice: N << (k + 1) >= A is (2N) << k >= A.
 inline int ParametreDct(Compact c)
 {
-    const int k = Decalage(c >> 16, 2 * (c & 0xFFFF));
-    return k < 13 ? k : 13;
+    return ParametreRice(c >> 16, c & 0xFFFF);
 }
 
 inline void Ecrire(Flux* f, Code c)
@@ -419,27 +401,12 @@ size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* 
 
 namespace {
 
-// OrdreZigzag known to the compiler, which then gathers with fixed offsets: the anti-diagonals
-// x + y = d in turn, x falling on the odd ones.
-struct Zigzag {
-    uint8_t ordre[64];
-    constexpr Zigzag() : ordre()
-    {
-        int u = 0;
-        for (int d = 0; d < 15; d++)
-            for (int i = 0; i < 8; i++) {
-                const int x = d & 1 ? 7 - i : i, y = d - x;
-                if (x >= 0 && x < 8 && y >= 0 && y < 8) ordre[u++] = (uint8_t)(8 * y + x);
-            }
-    }
-};
-constexpr Zigzag zigzag8x8;
 
 // The coefficients in zigzag order, one fixed move each.
 template <size_t... U>
 inline void Rassembler(const int16_t coefficients[64], int16_t ordonnes[64], std::index_sequence<U...>)
 {
-    ((ordonnes[U] = coefficients[zigzag8x8.ordre[U]]), ...);
+    ((ordonnes[U] = coefficients[OrdreZigzag[U]]), ...);
 }
 
 // The quantiser of one table in zigzag order: the reciprocal R = (4q + 65536) / 8q (at most
@@ -464,9 +431,9 @@ const TablesDct& TablesPour(int qualite)
             PlafondsQuantification(table, plafond);
             Quantifieur& quantifieur = tablesDct.quantifieur[chroma];
             for (int u = 0; u < 64; u++) {
-                const uint32_t q = table[zigzag8x8.ordre[u]];
+                const uint32_t q = table[OrdreZigzag[u]];
                 quantifieur.reciproque[u] = (uint16_t)((4 * q + 65536) / (8 * q));
-                quantifieur.plafond[u] = (int16_t)plafond[zigzag8x8.ordre[u]];
+                quantifieur.plafond[u] = (int16_t)plafond[OrdreZigzag[u]];
             }
         }
         tablesDct.qualite = qualite;

@@ -296,12 +296,6 @@ int DecoderSansPerte(const uint8_t* donnees, size_t longueur, int largeur, int h
     return FiniProprement(lecteur);
 }
 
-const uint8_t OrdreZigzag[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-};
-
 namespace {
 
 // ITU-T T.81 Annex K, tables K.1 (luminance) and K.2 (chrominance), natural order.

@@ -65,4 +65,10 @@ void InitialiserContextesDct(ContextesPlan* contextes, int chroma);
 void TableQuantification(int qualite, int chroma, uint16_t table[64]);
 // The largest quantised magnitude for each entry of a table, 2560 / entry, without dividing.
 void PlafondsQuantification(const uint16_t table[64], uint16_t plafonds[64]);
-extern const uint8_t OrdreZigzag[64];
+// The T.81 zigzag order: OrdreZigzag[u] is the natural index of zigzag position u. Known to the
+// compiler, so that gathers through it become fixed moves.
+inline constexpr uint8_t OrdreZigzag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};

@@ -19,15 +19,18 @@ inline void MettreAJourRice(ContexteRice* contexte, uint32_t valeur)
     }
 }
 
-// The smallest j >= 0 with N << j >= A (32 for N = 0 below A), from the leading zeros instead of a
-// loop: when A > N, N << e has the top bit of A, so j is e or e + 1. Without branches on A and N,
-// which vary too much to be guessed.
+// The smallest j >= 0 with N << j >= A (32 for N = 0 below A), from the top bits' places
+// instead of a loop, and without branches on A and N, which vary too much to be guessed: with A
+// raised to N (which leaves the answer 0), N << e has the top bit of A, so j is e or e + 1.
+inline int PlaceDuHaut(uint32_t x)
+{
+    return 31 ^ __builtin_clz(x);  // a bare instruction where clz takes two
+}
 inline int DecalageRice(uint32_t a, uint32_t n)
 {
     if (n == 0) return a ? 32 : 0;
-    // 31 ^ clz is the top bit's place, a bare instruction where clz would take two.
-    int e = (31 ^ __builtin_clz(a | 1)) - (31 ^ __builtin_clz(n));
-    e = e < 0 ? 0 : e;
+    a = a > n ? a : n;
+    const int e = PlaceDuHaut(a) - PlaceDuHaut(n);
     return e + ((n << e) < a);
 }
 inline int DecalageRice(const ContexteRice* contexte)
