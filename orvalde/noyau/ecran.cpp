@@ -89,7 +89,7 @@ inline uint32_t Prendre(LecteurBits& l, int n)
 inline uint32_t LireRice(LecteurBits& l, int k, int bitsEchappement, int suite = 0)
 {
     if (l.bits < 31) Remplir(l);
-    // At most 16 ones are counted: the sixteenth bit is forced to 0 in the copy.
+    // At most 16 ones are counted: in the copy the seventeenth bit counts as a 0.
     const int uns = ZerosDeTete(~l.accumulateur | ((size_t)1 << (BitsMot - 17)));
     if (uns < 16) {
         Avancer(l, uns + 1);
