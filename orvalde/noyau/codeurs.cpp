@@ -126,28 +126,6 @@ inline Code Rice(uint32_t valeur, int k, int bitsEchappement)
     return {(0xFFFFu << bitsEchappement) | (valeur & ((1u << bitsEchappement) - 1)), 16 + bitsEchappement};
 }
 
-// A context in one word, A above N, while a tile is coded: one load and one store a value, and
-// A's sums wrap at 16 bits out of the top as they do in ContexteRice.
-typedef uint32_t Compact;
-
-inline Compact Compacter(ContexteRice c)
-{
-    return (uint32_t)c.A << 16 | c.N;
-}
-
-inline ContexteRice Deplier(Compact c)
-{
-    return {(uint16_t)(c >> 16), (uint16_t)c};
-}
-
-// MettreAJourRice.
-inline void Avancer(Compact* c, uint32_t valeur)
-{
-    Compact suivant = *c + (valeur << 16) + 1;
-    if ((suivant & 0xFFFF) == 32) suivant = (suivant >> 17) << 16 | 16;
-    *c = suivant;
-}
-
 inline int ParametreCanal(Compact c)
 {
     return ParametreSansPerte(c >> 16, c & 0xFFFF);
@@ -386,7 +364,7 @@ size_t CoderSansPerte(const uint32_t* tuile, int largeur, int hauteur, uint8_t* 
             Compact* contexte = &contextes[k][classes[k][i]];
             const uint32_t r = residus[k][i];
             c[k] = Rice(r, ParametreCanal(*contexte), 8);
-            Avancer(contexte, r);
+            MettreAJourCompact(contexte, r);
         }
         // A pixel's three codes in one write when they fit, as they mostly do.
         if (BitsMot == 64 && c[0].n + c[1].n + c[2].n < 64)
@@ -541,7 +519,7 @@ inline NonNuls TrouverNonNuls(const int16_t z[64])
 inline Code CodeDct(Compact* contexte, uint32_t valeur)
 {
     const Code c = Rice(valeur, ParametreDct(*contexte), 14);
-    Avancer(contexte, valeur);
+    MettreAJourCompact(contexte, valeur);
     return c;
 }
 

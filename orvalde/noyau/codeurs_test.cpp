@@ -59,7 +59,7 @@ TEST(EcrivainBits, WritesWhatLireBitsReads)
     EXPECT_EQ(EcrivainTerminer(&e), 0u) << "overflow";
 }
 
-// The writer sends four bytes at a time; the bytes, and where the output overflows, must be
+// The writer sends whole words at a time; the bytes, and where the output overflows, must be
 // those of a writer sending one bit at a time, at every capacity.
 TEST(EcrivainBits, WritesAheadLikeABitAtATimeWriter)
 {

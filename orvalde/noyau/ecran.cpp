@@ -133,28 +133,25 @@ inline uint32_t Pixel(uint32_t r, uint32_t g, uint32_t b)
     return (r << 16) | (g << 8) | b;
 }
 
-// A context's statistics with the parameter of its next value, worked out at each update: the
-// next read of the context comes a few values later, so that work is off the path of the reads.
+// A context with the parameter of its next value, worked out at each update: the next read of
+// the context comes a few values later, so that work is off the path of the reads.
 struct ContexteLu {
-    uint32_t A, N, k;
+    Compact an;
+    uint32_t k;
 };
 
 template <int (*Parametre)(uint32_t, uint32_t)>
 inline void Lire(ContexteLu* c, const ContexteRice& depart)
 {
-    c->A = depart.A;
-    c->N = depart.N;
-    c->k = (uint32_t)Parametre(c->A, c->N);
+    c->an = Compacter(depart);
+    c->k = (uint32_t)Parametre(depart.A, depart.N);
 }
 
-// A modulo 65536 and the halving at N = 32, without a branch.
 template <int (*Parametre)(uint32_t, uint32_t)>
 inline void Compter(ContexteLu* c, uint32_t valeur)
 {
-    const uint32_t n = c->N + 1, moitie = n == 32;
-    c->A = ((c->A + valeur) & 0xFFFF) >> moitie;
-    c->N = n - 16 * moitie;
-    c->k = (uint32_t)Parametre(c->A, c->N);
+    MettreAJourCompact(&c->an, valeur);
+    c->k = (uint32_t)Parametre(c->an >> 16, c->an & 0xFFFF);
 }
 
 }  // namespace
@@ -271,11 +268,7 @@ int DecoderSansPerte(const uint8_t* donnees, size_t longueur, int largeur, int h
                 if (lecteur.bits < 3) Remplir(lecteur);
                 if ((lecteur.accumulateur >> (BitsMot - 3)) == 0) {
                     Avancer(lecteur, 3);
-                    for (auto& canal : contextes) {
-                        const uint32_t n = canal[0].N + 1, moitie = n == 32;
-                        canal[0].A >>= moitie;
-                        canal[0].N = n - 16 * moitie;
-                    }
+                    for (auto& canal : contextes) MettreAJourCompact(&canal[0].an, 0);
                     paquetsLigne[x] = gauche;
                     ligne[0][x] = (uint8_t)v[0];
                     ligne[1][x] = (uint8_t)v[1];

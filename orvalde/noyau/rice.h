@@ -19,6 +19,28 @@ inline void MettreAJourRice(ContexteRice* contexte, uint32_t valeur)
     }
 }
 
+// The same context in one word, A above N, for the codecs' loops: one load and one store a
+// value, and A's sums wrap at 16 bits out of the top as they do in ContexteRice.
+typedef uint32_t Compact;
+
+inline Compact Compacter(ContexteRice c)
+{
+    return (uint32_t)c.A << 16 | c.N;
+}
+
+inline ContexteRice Deplier(Compact c)
+{
+    return {(uint16_t)(c >> 16), (uint16_t)c};
+}
+
+// MettreAJourRice on a Compact.
+inline void MettreAJourCompact(Compact* c, uint32_t valeur)
+{
+    Compact suivant = *c + (valeur << 16) + 1;
+    if ((suivant & 0xFFFF) == 32) suivant = (suivant >> 17) << 16 | 16;
+    *c = suivant;
+}
+
 // The smallest j >= 0 with N << j >= A (32 for N = 0 below A), from the top bits' places
 // instead of a loop, and without branches on A and N, which vary too much to be guessed: with A
 // raised to N (which leaves the answer 0), N << e has the top bit of A, so j is e or e + 1.
